@@ -1,0 +1,71 @@
+#ifndef FILESEARCHWIN_H
+#define FILESEARCHWIN_H
+
+#include "ui_filesearchwin.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+class QMenu;
+class QThread;
+class QTreeWidgetItem;
+class ProgressWin;
+class SearchFileData;
+struct CmpWalkFileInfo;
+
+// The display form of a path: up to 80 units unchanged, longer ones as head " ... " tail.
+QString getShortFilePath(const QString &filePath);
+
+class FileSearchWin : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit FileSearchWin(QWidget *parent = nullptr);
+    ~FileSearchWin() override;
+
+    void createWorkThread();
+
+signals:
+    void s_walkFile(QString searchPath, int maxResultNum, bool isNoSymlink,
+                    bool isFileNameRe, QString fileNameRe,
+                    bool isFileSuffixType, QStringList fileSuffixType,
+                    bool isFileSize, qint64 fileSizeLimit,
+                    bool isFileCreateTimeLater, QDateTime createTimeLater,
+                    bool isFileCreateTimeEarlier, QDateTime createTimeEarlier,
+                    bool isFileModifyLater, QDateTime modifyTimeLater,
+                    bool isFileModifyEarlier, QDateTime modifyTimeEarlier);
+
+private slots:
+    void on_search();
+    void on_selectDir();
+    void on_childThreadMsg(int type, QString msg, qint64 value);
+    void on_foundFile(CmpWalkFileInfo *nodeInfo);
+    void on_itemClicked(QTreeWidgetItem *item, int column);
+    void on_clear();
+    void on_delSelectedFiles();
+    void on_sort(int logicalIndex, Qt::SortOrder order);
+    void on_selectAll();
+    void on_selectNone();
+
+private:
+    bool readHistory();
+    bool saveHistory();
+    void addFileNameReHistory(QString &text);
+    void addSuffixHistory(QString &text);
+
+    Ui_FileSearchWin ui;
+    QThread *m_workThread = nullptr;
+    SearchFileData *m_fileSearchDataThread = nullptr;
+    QString m_selectDirPath;
+    ProgressWin *m_progressWin = nullptr;
+    QMenu *m_contextMenu = nullptr;
+    bool m_isSearchDone = false;
+    bool m_isUserCancel = false;
+
+    static QStringList s_fileNameReHistroy;
+    static QStringList s_fileSuffixHistroy;
+};
+
+#endif

@@ -1,0 +1,66 @@
+#ifndef SEARCHFILEDATA_H
+#define SEARCHFILEDATA_H
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+// One found file, handed from the worker to the window with ownership.
+// A record whose fileSize is -1 is the end marker that closes every walk.
+struct CmpWalkFileInfo
+{
+    QString filePath;
+    QString createTime; // "yy/MM/dd hh:mm:ss", local time; empty when the file system has none
+    QString modifyTime;
+    qint64 fileSize = 0;
+};
+
+// A queued connection can only carry a pointer whose type the meta-type system knows.
+Q_DECLARE_METATYPE(CmpWalkFileInfo *)
+
+// Message codes of SearchFileData::outMsg.
+enum WalkMsgType {
+    WALK_MSG_TEXT = 1,        // msg is a status text
+    WALK_MSG_TOTAL_STEPS = 2, // value is the number of immediate subdirectories of the start
+    WALK_MSG_STEP = 3,        // one immediate subdirectory's subtree is done
+};
+
+// Lives in the window's worker thread and runs one walk per queued request.
+class SearchFileData : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SearchFileData(QObject *parent = nullptr);
+    ~SearchFileData() override;
+
+    // The window touches these from the GUI thread while a walk runs.
+    void setCancel(bool cancel);
+    void setIsDone(bool done);
+    bool isDone() const;
+    int getFileNums() const;
+
+signals:
+    void outMsg(int type, QString msg, qint64 value = 0);
+    void s_foundFile(CmpWalkFileInfo *nodeInfo);
+
+public slots:
+    void on_walkFile(QString searchPath, int maxResultNum, bool isNoSymlink,
+                     bool isFileNameRe, QString fileNameRe,
+                     bool isFileSuffixType, QStringList fileSuffixType,
+                     bool isFileSize, qint64 fileSizeLimit,
+                     bool isFileCreateTimeLater, QDateTime createTimeLater,
+                     bool isFileCreateTimeEarlier, QDateTime createTimeEarlier,
+                     bool isFileModifyLater, QDateTime modifyTimeLater,
+                     bool isFileModifyEarlier, QDateTime modifyTimeEarlier);
+
+private:
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_isDone{false};
+    std::atomic<int> m_fileNums{0};
+};
+
+#endif

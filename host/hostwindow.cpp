@@ -1,0 +1,37 @@
+#include "hostwindow.h"
+
+#include "pluginabi.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+
+HostWindow::HostWindow()
+{
+    setObjectName(QStringLiteral("HostWindow"));
+    setWindowTitle(tr("Editor"));
+    resize(640, 400);
+    auto *placeholder = new QLabel(tr("No document open."), this);
+    placeholder->setAlignment(Qt::AlignCenter);
+    setCentralWidget(placeholder);
+    m_pluginMenu = menuBar()->addMenu(tr("&Plugins"));
+    statusBar();
+}
+
+QAction *HostWindow::addPluginAction(const QString &name, const QString &description)
+{
+    QAction *action = m_pluginMenu->addAction(name);
+    action->setObjectName(QStringLiteral("pluginAction"));
+    action->setStatusTip(description);
+    return action;
+}
+
+bool HostWindow::invokeMain(QWidget *, int code, void *)
+{
+    if (code == HOST_ACTION_WINDOW_READY)
+        statusBar()->showMessage(tr("Plug-in window opened (action %1)").arg(code));
+    else
+        statusBar()->showMessage(tr("Plug-in asked for action %1").arg(code));
+    return true;
+}

@@ -1,13 +1,24 @@
 #include "filesearchwin.h"
 
+#include "filehelpers.h"
 #include "filesearchexport.h"
+#include "progresswin.h"
 #include "searchfiledata.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QThread>
+#include <QTreeWidgetItemIterator>
+#include <QVector>
 
 QStringList FileSearchWin::s_fileNameReHistroy;
 QStringList FileSearchWin::s_fileSuffixHistroy;
@@ -156,12 +167,157 @@ void FileSearchWin::addSuffixHistory(QString &text)
 
 // ---- Acting on results ----
 
+namespace {
+
+// One file to delete: its full path and its row, which the list keeps owning.
+struct Item_info
+{
+    QString filePath;
+    QTreeWidgetItem *item;
+};
+
+// Remembers whether any row left the list ("Clear", a new search, the window going away)
+// while events ran, so that no item pointer is used after its row is gone.
+class RowsGoneWatch
+{
+public:
+    explicit RowsGoneWatch(QAbstractItemModel *model)
+        : m_removed(QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, model,
+                                     [this] { m_gone = true; }))
+        , m_reset(QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, model,
+                                   [this] { m_gone = true; }))
+    {
+    }
+    ~RowsGoneWatch()
+    {
+        QObject::disconnect(m_removed);
+        QObject::disconnect(m_reset);
+    }
+    RowsGoneWatch(const RowsGoneWatch &) = delete;
+    RowsGoneWatch &operator=(const RowsGoneWatch &) = delete;
+
+    bool isGone() const { return m_gone; }
+
+private:
+    bool m_gone = false;
+    QMetaObject::Connection m_removed;
+    QMetaObject::Connection m_reset;
+};
+
+} // namespace
+
 void FileSearchWin::on_itemClicked(QTreeWidgetItem *item, int column)
 {
-    Q_UNUSED(item)
     Q_UNUSED(column)
+    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+    if (item && (buttons == Qt::RightButton || buttons == Qt::NoButton)) {
+        showContextMenu();
+        return;
+    }
+    if (QTreeWidgetItem *current = ui.treeWidget->currentItem())
+        ui.statusBar->showMessage(current->toolTip(0));
+}
+
+void FileSearchWin::showContextMenu()
+{
+    if (!m_contextMenu) {
+        m_contextMenu = new QMenu(this);
+        const auto addEntry = [this](const QString &text, void (FileSearchWin::*slot)()) {
+            QAction *action = m_contextMenu->addAction(text);
+            action->setShortcut(QKeySequence());
+            connect(action, &QAction::triggered, this, slot);
+        };
+        addEntry(tr("&Select All"), &FileSearchWin::on_selectAll);
+        addEntry(tr("&Select None"), &FileSearchWin::on_selectNone);
+        addEntry(tr("&Copy FilePath"), &FileSearchWin::copyCurrentFilePath);
+        addEntry(tr("&Show File in Explorer..."), &FileSearchWin::showCurrentFile);
+        m_contextMenu->addSeparator();
+        addEntry(tr("&Delete Selected Files"), &FileSearchWin::on_delSelectedFiles);
+    }
+    m_contextMenu->move(QCursor::pos());
+    m_contextMenu->show();
+}
+
+void FileSearchWin::copyCurrentFilePath()
+{
+    if (QTreeWidgetItem *current = ui.treeWidget->currentItem())
+        QGuiApplication::clipboard()->setText(current->toolTip(0), QClipboard::Clipboard);
+}
+
+void FileSearchWin::showCurrentFile()
+{
+    if (QTreeWidgetItem *current = ui.treeWidget->currentItem())
+        showFileInExplorer(current->toolTip(0));
 }
 
 void FileSearchWin::on_delSelectedFiles()
 {
+    // A search or deletion is still running behind its hidden progress dialog; running this one
+    // inside it would share and free that dialog under it.
+    if (m_progressWin) {
+        QApplication::beep();
+        QMessageBox::warning(this, tr("Error"), tr("Please wait until the running work has ended !"));
+        return;
+    }
+
+    QVector<Item_info> items;
+    items.reserve(100);
+    for (QTreeWidgetItemIterator it(ui.treeWidget); *it; ++it) {
+        if ((*it)->checkState(0) == Qt::Checked)
+            items.append({(*it)->toolTip(0), *it});
+    }
+    if (items.isEmpty()) {
+        QMessageBox::information(this, tr("Error"), tr("Please check and select file first !"));
+        return;
+    }
+
+    // Watched from before the question on: only rows still in the list were confirmed.
+    const RowsGoneWatch rows(ui.treeWidget->model());
+    if (QMessageBox::question(this, tr("Delete this files ?"),
+                              tr("Do you want to delete these %1 files").arg(items.size()),
+                              QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+
+    // The events processed between two files can close the window or let another task take the
+    // dialog; both pointers say whether they are still there.
+    const QPointer<FileSearchWin> self(this);
+    const QPointer<ProgressWin> progress = new ProgressWin(this);
+    m_progressWin = progress;
+    progress->setWindowModality(Qt::WindowModal);
+    progress->info(tr("delete file,  please wait ..."));
+    progress->setTotalSteps(items.size());
+    progress->show();
+
+    int attempted = 0;
+    int failed = 0;
+    for (const Item_info &entry : qAsConst(items)) {
+        if (rows.isGone() || !progress || progress->isCancel())
+            break;
+        ++attempted;
+        // Removes a symbolic link itself, never its target, and refuses a directory.
+        if (QFile::remove(entry.filePath)) {
+            entry.item->setText(4, tr("del success "));
+        } else {
+            ++failed;
+            entry.item->setText(4, tr("del failed "));
+        }
+        progress->info(tr("delete file %1 ...").arg(entry.filePath));
+        progress->moveStep(false);
+        QCoreApplication::processEvents();
+        if (!self)
+            return; // closed meanwhile: its rows and its dialog went with it
+    }
+
+    if (m_progressWin == progress)
+        m_progressWin = nullptr;
+    delete progress.data();
+
+    const int untouched = items.size() - attempted;
+    const QString summary = untouched == 0
+        ? tr("Select %1 files, Delete %2 files, failed %3 files .")
+              .arg(items.size()).arg(attempted - failed).arg(failed)
+        : tr("Select %1 files, Delete %2 files, failed %3 files, left %4 files untouched .")
+              .arg(items.size()).arg(attempted - failed).arg(failed).arg(untouched);
+    ui.statusBar->showMessage(summary);
 }

@@ -66,6 +66,10 @@ private:
 
     static QStringList s_fileNameReHistroy;
     static QStringList s_fileSuffixHistroy;
+
+    void showContextMenu();
+    void copyCurrentFilePath();
+    void showCurrentFile();
 };
 
 #endif

@@ -1,0 +1,325 @@
+// Deleting the files of the checked rows, through the window, with fixture files.
+
+#include "progresswin.h"
+#include "resultrows.h"
+#include "testutil.h"
+
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <functional>
+
+namespace {
+
+// While a deletion runs: the rows in the order their "Comment" is written, the progress log as
+// it grows, and an action run from the event loop right after the first file.
+class DeletionTrace : public QObject
+{
+public:
+    explicit DeletionTrace(FileSearchWin &win)
+    {
+        connect(resultList(win)->model(), &QAbstractItemModel::dataChanged, this,
+                [this, &win](const QModelIndex &topLeft) {
+                    if (topLeft.column() != 4)
+                        return;
+                    order << topLeft.siblingAtColumn(0).data(Qt::ToolTipRole).toString();
+                    if (order.size() == 1)
+                        firstFileDone(win);
+                });
+    }
+
+    QStringList order;
+    QString log;
+    std::function<void()> afterFirstFile;
+
+private:
+    void firstFileDone(FileSearchWin &win)
+    {
+        if (auto *progress = win.findChild<ProgressWin *>()) {
+            auto *output = progress->findChild<QTextBrowser *>(QStringLiteral("output"));
+            log = output->toPlainText();
+            connect(output, &QTextBrowser::textChanged, this, [this, output] { log = output->toPlainText(); });
+        }
+        if (afterFirstFile)
+            QMetaObject::invokeMethod(this, afterFirstFile, Qt::QueuedConnection);
+    }
+};
+
+void deleteChecked(FileSearchWin &win)
+{
+    QVERIFY(QMetaObject::invokeMethod(&win, "on_delSelectedFiles"));
+}
+
+void hideProgressWithEscape(FileSearchWin &win)
+{
+    auto *progress = win.findChild<ProgressWin *>();
+    QVERIFY(progress && progress->isVisible());
+    QTest::keyClick(progress, Qt::Key_Escape);
+    QVERIFY(!progress->isVisible());
+}
+
+} // namespace
+
+class TestDelete : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void nothingCheckedShowsOnlyTheError();
+    void answerNoTouchesNothing();
+    void yesDeletesCheckedFilesAndASecondRunFailsThemAll();
+    void sortedListIsDeletedTopDown();
+    void confirmedCancelStopsBeforeTheNextFile();
+    void rowsGoingAwayStopTheDeletion_data();
+    void rowsGoingAwayStopTheDeletion();
+    void secondDeletionIsRefusedWhileOneRuns();
+    void removesExactlyTheCheckedPaths();
+
+private:
+    // Three checked rows over three fixture files a, b, c.
+    void addThreeCheckedFiles(FileSearchWin &win);
+
+    QScopedPointer<QTemporaryDir> m_dir;
+    QStringList m_files;
+};
+
+void TestDelete::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    m_files.clear();
+}
+
+void TestDelete::cleanup()
+{
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestDelete::addThreeCheckedFiles(FileSearchWin &win)
+{
+    const QDir dir(m_dir->path());
+    for (const QString name : {"a.txt", "b.txt", "c.txt"}) {
+        const QString path = writeFixtureFile(dir, name);
+        QVERIFY(!path.isEmpty());
+        m_files << path;
+        addResultRow(win, path)->setCheckState(0, Qt::Checked);
+    }
+}
+
+void TestDelete::nothingCheckedShowsOnlyTheError()
+{
+    FileSearchWin win;
+    const QString path = writeFixtureFile(QDir(m_dir->path()), "kept.txt");
+    addResultRow(win, path);
+
+    ModalAnswerer ok(QMessageBox::Ok);
+    ModalAnswerer question(QMessageBox::Yes);
+    deleteChecked(win);
+    QVERIFY(ok.answered());
+    QCOMPARE(ok.lastTitle(), QString("Error"));
+    QCOMPARE(ok.lastText(), QString("Please check and select file first !"));
+    QCOMPARE(question.count(), 0);
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(statusText(win), QString());
+}
+
+void TestDelete::answerNoTouchesNothing()
+{
+    FileSearchWin win;
+    addThreeCheckedFiles(win);
+
+    ModalAnswerer no(QMessageBox::No);
+    deleteChecked(win);
+    QVERIFY(no.answered());
+    QCOMPARE(no.lastTitle(), QString("Delete this files ?"));
+    QCOMPARE(no.lastText(), QString("Do you want to delete these 3 files"));
+    for (const QString &path : qAsConst(m_files))
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+    QCOMPARE(comments(resultList(win)), QStringList({"", "", ""}));
+    QCOMPARE(statusText(win), QString());
+    QVERIFY(!win.findChild<ProgressWin *>());
+}
+
+void TestDelete::yesDeletesCheckedFilesAndASecondRunFailsThemAll()
+{
+    FileSearchWin win;
+    addThreeCheckedFiles(win);
+    const QString unchecked = writeFixtureFile(QDir(m_dir->path()), "unchecked.txt");
+    addResultRow(win, unchecked);
+    QTreeWidget *list = resultList(win);
+
+    {
+        DeletionTrace trace(win);
+        ModalAnswerer yes(QMessageBox::Yes);
+        deleteChecked(win);
+        QVERIFY(yes.answered());
+        QCOMPARE(trace.log, QString("delete file,  please wait ...\n"
+                                    "delete file %1 ...\ndelete file %2 ...\ndelete file %3 ...")
+                                .arg(m_files[0], m_files[1], m_files[2]));
+    }
+    for (const QString &path : qAsConst(m_files))
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    QVERIFY(QFile::exists(unchecked));
+    QCOMPARE(comments(list), QStringList({"del success ", "del success ", "del success ", ""}));
+    QCOMPARE(statusText(win), QString("Select 3 files, Delete 3 files, failed 0 files ."));
+    QCOMPARE(list->topLevelItemCount(), 4);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(list->topLevelItem(i)->checkState(0), Qt::Checked);
+    QVERIFY(!win.findChild<ProgressWin *>());
+
+    // The same rows, still checked, now name files that are gone.
+    ModalAnswerer yes(QMessageBox::Yes);
+    deleteChecked(win);
+    QVERIFY(yes.answered());
+    QCOMPARE(comments(list), QStringList({"del failed ", "del failed ", "del failed ", ""}));
+    QCOMPARE(statusText(win), QString("Select 3 files, Delete 0 files, failed 3 files ."));
+    QVERIFY(QFile::exists(unchecked));
+}
+
+void TestDelete::sortedListIsDeletedTopDown()
+{
+    FileSearchWin win;
+    const QDir dir(m_dir->path());
+    for (const auto &file : {qMakePair("one", 100), qMakePair("three", 3000), qMakePair("two", 2000)}) {
+        const QString path = writeFixtureFile(dir, file.first);
+        addResultRow(win, path, file.second)->setCheckState(0, Qt::Checked);
+        m_files << path;
+    }
+    QTreeWidget *list = resultList(win);
+    list->sortItems(1, Qt::AscendingOrder);
+    QStringList listed;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        listed << list->topLevelItem(i)->toolTip(0);
+    QVERIFY2(listed != m_files, "sorting must change the order for this test to show anything");
+
+    DeletionTrace trace(win);
+    ModalAnswerer yes(QMessageBox::Yes);
+    deleteChecked(win);
+    QVERIFY(yes.answered());
+    QCOMPARE(trace.order, listed);
+    QCOMPARE(trace.log.split('\n').mid(1),
+             QStringList({"delete file " + listed[0] + " ...", "delete file " + listed[1] + " ...",
+                          "delete file " + listed[2] + " ..."}));
+}
+
+void TestDelete::confirmedCancelStopsBeforeTheNextFile()
+{
+    FileSearchWin win;
+    addThreeCheckedFiles(win);
+
+    DeletionTrace trace(win);
+    ModalAnswerer cancelYes(QMessageBox::Yes, 2); // the deletion question, then "Are you sure to cancel?"
+    trace.afterFirstFile = [&win] {
+        win.findChild<ProgressWin *>()->findChild<QPushButton *>(QStringLiteral("quitBt"))->click();
+    };
+    deleteChecked(win);
+    QVERIFY(cancelYes.answered());
+    QCOMPARE(cancelYes.lastText(), QString("Are you sure to cancel?"));
+
+    QVERIFY(!QFileInfo::exists(m_files[0]));
+    QVERIFY(QFile::exists(m_files[1]));
+    QVERIFY(QFile::exists(m_files[2]));
+    QCOMPARE(comments(resultList(win)), QStringList({"del success ", "", ""}));
+    QCOMPARE(statusText(win),
+             QString("Select 3 files, Delete 1 files, failed 0 files, left 2 files untouched ."));
+    QVERIFY(!win.findChild<ProgressWin *>());
+}
+
+void TestDelete::rowsGoingAwayStopTheDeletion_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Clear") << "pushButton_4";
+    QTest::newRow("Close") << "pushButton_5";
+}
+
+// Escape hides the progress dialog, so the window takes clicks again while the deletion runs.
+void TestDelete::rowsGoingAwayStopTheDeletion()
+{
+    QFETCH(QString, button);
+    QPointer<FileSearchWin> win = new FileSearchWin;
+    win->setAttribute(Qt::WA_DeleteOnClose); // as the host opens it
+    win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win));
+    addThreeCheckedFiles(*win);
+
+    DeletionTrace trace(*win);
+    ModalAnswerer yes(QMessageBox::Yes);
+    trace.afterFirstFile = [&win, button] {
+        hideProgressWithEscape(*win);
+        QTest::mouseClick(win->findChild<QPushButton *>(button), Qt::LeftButton);
+    };
+    deleteChecked(*win);
+    QVERIFY(yes.answered());
+
+    QCOMPARE(trace.order.size(), 1);
+    QVERIFY(!QFileInfo::exists(m_files[0]));
+    QVERIFY(QFile::exists(m_files[1]));
+    QVERIFY(QFile::exists(m_files[2]));
+    if (button == "pushButton_5") {
+        QVERIFY(win.isNull());
+        return;
+    }
+    QCOMPARE(resultList(*win)->topLevelItemCount(), 0);
+    QCOMPARE(statusText(*win),
+             QString("Select 3 files, Delete 1 files, failed 0 files, left 2 files untouched ."));
+    QVERIFY(!win->findChild<ProgressWin *>());
+    delete win;
+}
+
+void TestDelete::secondDeletionIsRefusedWhileOneRuns()
+{
+    FileSearchWin win;
+    addThreeCheckedFiles(win);
+
+    DeletionTrace trace(win);
+    ModalAnswerer yes(QMessageBox::Yes);
+    ModalAnswerer refusal(QMessageBox::Ok);
+    trace.afterFirstFile = [&win] {
+        hideProgressWithEscape(win);
+        deleteChecked(win);
+    };
+    deleteChecked(win);
+    QVERIFY(yes.answered());
+    QVERIFY(refusal.answered());
+    QCOMPARE(refusal.lastTitle(), QString("Error"));
+
+    QCOMPARE(trace.order, m_files);
+    QCOMPARE(comments(resultList(win)), QStringList({"del success ", "del success ", "del success "}));
+    QCOMPARE(statusText(win), QString("Select 3 files, Delete 3 files, failed 0 files ."));
+}
+
+void TestDelete::removesExactlyTheCheckedPaths()
+{
+    FileSearchWin win;
+    const QDir dir(m_dir->path());
+    const QString target = writeFixtureFile(dir, "target.txt", "target content");
+    const QString link = dir.filePath("link.txt");
+    QVERIFY(QFile::link(target, link));
+    const QString becameDir = dir.filePath("now-a-dir");
+    QVERIFY(dir.mkpath("now-a-dir/inside"));
+    addResultRow(win, link)->setCheckState(0, Qt::Checked);
+    addResultRow(win, becameDir)->setCheckState(0, Qt::Checked);
+
+    ModalAnswerer yes(QMessageBox::Yes);
+    deleteChecked(win);
+    QVERIFY(yes.answered());
+
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QVERIFY(!QFileInfo::exists(link));
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("target content"));
+    QVERIFY(QFileInfo(becameDir).isDir());
+    QVERIFY(QFileInfo::exists(becameDir + "/inside"));
+    QCOMPARE(comments(resultList(win)), QStringList({"del success ", "del failed "}));
+    QCOMPARE(statusText(win), QString("Select 2 files, Delete 1 files, failed 1 files ."));
+}
+
+QTEST_MAIN(TestDelete)
+#include "tst_delete.moc"

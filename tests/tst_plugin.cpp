@@ -50,6 +50,8 @@ private slots:
     void triggerRestoresAMinimizedWindow_data();
     void triggerRestoresAMinimizedWindow();
     void closedWindowIsBuiltAfresh();
+    void hostRefusesBadLibraries_data();
+    void hostRefusesBadLibraries();
     void cleanupTestCase();
 
 private:
@@ -223,6 +225,27 @@ void TestPlugin::closedWindowIsBuiltAfresh()
     QCOMPARE(fresh->findChild<QTreeWidget *>(QStringLiteral("treeWidget"))->topLevelItemCount(), 0);
     QCOMPARE(m_calls.size(), 1);
     QCOMPARE(m_calls[0].code, HOST_ACTION_WINDOW_READY);
+}
+
+void TestPlugin::hostRefusesBadLibraries_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing file") << "/nonexistent/libfilesearch.so" << "cannot load the plug-in /nonexistent/libfilesearch.so";
+    QTest::newRow("missing entry point") << FILESEARCH_HALF_PLUGIN_PATH
+                                         << "the plug-in " FILESEARCH_HALF_PLUGIN_PATH " lacks the entry point KWV_PROC_MAIN";
+}
+
+void TestPlugin::hostRefusesBadLibraries()
+{
+    QFETCH(QString, library);
+    QFETCH(QString, message);
+    QProcess host;
+    host.start(QStringLiteral(FILESEARCH_HOST_PATH), {QStringLiteral("--plugin"), library, QStringLiteral("--open")});
+    QVERIFY(host.waitForFinished(60000));
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), 2);
+    QVERIFY2(host.readAllStandardError().contains(message.toUtf8()), qPrintable(message));
 }
 
 void TestPlugin::cleanupTestCase()

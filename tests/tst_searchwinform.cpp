@@ -6,6 +6,8 @@
 #include "searchfiledata.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QMimeData>
@@ -40,6 +42,8 @@ private slots:
     void drops_data();
     void drops();
     void workerThreadLivesWithTheWindow();
+    void directoryChooser_data();
+    void directoryChooser();
 };
 
 namespace {
@@ -289,6 +293,54 @@ void TestSearchWinForm::workerThreadLivesWithTheWindow()
     delete window;
     QVERIFY(thread.isNull());
     QVERIFY(worker.isNull());
+}
+
+void TestSearchWinForm::directoryChooser_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("choose");
+    QTest::newRow("cancel keeps an empty field") << QString() << false;
+    QTest::newRow("cancel keeps the text") << "/some/where" << false;
+    QTest::newRow("a choice replaces the text") << "/some/where" << true;
+}
+
+void TestSearchWinForm::directoryChooser()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, choose);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    FileSearchWin window;
+    window.show();
+    auto *field = window.findChild<QLineEdit *>(QStringLiteral("searchDirLineEdit"));
+    field->setText(before);
+    QSignalSpy returned(field, &QLineEdit::returnPressed);
+
+    QString caption;
+    bool answered = false;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&] {
+        auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!chooser)
+            return;
+        answer.stop();
+        answered = true;
+        caption = chooser->windowTitle();
+        if (choose) {
+            chooser->setDirectory(dir.path());
+            QMetaObject::invokeMethod(chooser, "accept");
+        } else {
+            chooser->reject();
+        }
+    });
+    answer.start(10);
+    window.findChild<QPushButton *>(QStringLiteral("selectDirBt"))->click();
+
+    QVERIFY(answered);
+    QCOMPARE(caption, QStringLiteral("Select Search Directory"));
+    QCOMPARE(field->text(), choose ? dir.path() : before);
+    QCOMPARE(returned.count(), 0);
 }
 
 QTEST_MAIN(TestSearchWinForm)

@@ -176,32 +176,31 @@ struct Item_info
     QTreeWidgetItem *item;
 };
 
-// Remembers whether any row left the list ("Clear", a new search, the window going away)
-// while events ran, so that no item pointer is used after its row is gone.
-class RowsGoneWatch
+// Notes what must end a deletion while events run between two files: rows leaving the list
+// ("Clear", a new search), after which their items must not be touched, or the window being
+// closed, whose deferred delete would otherwise come only one file later.
+class DeletionGuard : public QObject
 {
 public:
-    explicit RowsGoneWatch(QAbstractItemModel *model)
-        : m_removed(QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, model,
-                                     [this] { m_gone = true; }))
-        , m_reset(QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, model,
-                                   [this] { m_gone = true; }))
+    DeletionGuard(QWidget *window, QAbstractItemModel *rows)
     {
+        window->installEventFilter(this);
+        connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_stop = true; });
+        connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_stop = true; });
     }
-    ~RowsGoneWatch()
-    {
-        QObject::disconnect(m_removed);
-        QObject::disconnect(m_reset);
-    }
-    RowsGoneWatch(const RowsGoneWatch &) = delete;
-    RowsGoneWatch &operator=(const RowsGoneWatch &) = delete;
 
-    bool isGone() const { return m_gone; }
+    bool mustStop() const { return m_stop; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            m_stop = true;
+        return false;
+    }
 
 private:
-    bool m_gone = false;
-    QMetaObject::Connection m_removed;
-    QMetaObject::Connection m_reset;
+    bool m_stop = false;
 };
 
 } // namespace
@@ -272,7 +271,7 @@ void FileSearchWin::on_delSelectedFiles()
     }
 
     // Watched from before the question on: only rows still in the list were confirmed.
-    const RowsGoneWatch rows(ui.treeWidget->model());
+    const DeletionGuard guard(this, ui.treeWidget->model());
     if (QMessageBox::question(this, tr("Delete this files ?"),
                               tr("Do you want to delete these %1 files").arg(items.size()),
                               QMessageBox::Yes | QMessageBox::No)
@@ -292,7 +291,7 @@ void FileSearchWin::on_delSelectedFiles()
     int attempted = 0;
     int failed = 0;
     for (const Item_info &entry : qAsConst(items)) {
-        if (rows.isGone() || !progress || progress->isCancel())
+        if (guard.mustStop() || !progress || progress->isCancel())
             break;
         ++attempted;
         // Removes a symbolic link itself, never its target, and refuses a directory.

@@ -186,7 +186,8 @@ void TestDelete::sortedListIsDeletedTopDown()
 {
     FileSearchWin win;
     const QDir dir(m_dir->path());
-    for (const auto &file : {qMakePair("one", 100), qMakePair("three", 3000), qMakePair("two", 2000)}) {
+    const QVector<QPair<QString, qint64>> files{{"one", 100}, {"three", 3000}, {"two", 2000}};
+    for (const auto &file : files) {
         const QString path = writeFixtureFile(dir, file.first);
         addResultRow(win, path, file.second)->setCheckState(0, Qt::Checked);
         m_files << path;
@@ -233,9 +234,10 @@ void TestDelete::confirmedCancelStopsBeforeTheNextFile()
 
 void TestDelete::rowsGoingAwayStopTheDeletion_data()
 {
-    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("button"); // pressed after Escape; none: the window is destroyed
     QTest::newRow("Clear") << "pushButton_4";
     QTest::newRow("Close") << "pushButton_5";
+    QTest::newRow("window destroyed with the host") << QString();
 }
 
 // Escape hides the progress dialog, so the window takes clicks again while the deletion runs.
@@ -251,6 +253,10 @@ void TestDelete::rowsGoingAwayStopTheDeletion()
     DeletionTrace trace(*win);
     ModalAnswerer yes(QMessageBox::Yes);
     trace.afterFirstFile = [&win, button] {
+        if (button.isEmpty()) {
+            delete win;
+            return;
+        }
         hideProgressWithEscape(*win);
         QTest::mouseClick(win->findChild<QPushButton *>(button), Qt::LeftButton);
     };
@@ -261,8 +267,8 @@ void TestDelete::rowsGoingAwayStopTheDeletion()
     QVERIFY(!QFileInfo::exists(m_files[0]));
     QVERIFY(QFile::exists(m_files[1]));
     QVERIFY(QFile::exists(m_files[2]));
-    if (button == "pushButton_5") {
-        QVERIFY(win.isNull());
+    if (button != "pushButton_4") {
+        QTRY_VERIFY(win.isNull());
         return;
     }
     QCOMPARE(resultList(*win)->topLevelItemCount(), 0);

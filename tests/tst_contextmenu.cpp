@@ -1,0 +1,201 @@
+// Pressing a row of the result list: the status-bar path, the context menu and its entries.
+
+#include "resultrows.h"
+#include "testutil.h"
+
+#include <QClipboard>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(Qt::MouseButton)
+
+namespace {
+
+const QString LONG_DIR = QStringLiteral("/srv/projects/quarterly-reports/regional-offices/north-east/"
+                                        "archive");
+
+void pressOnRow(QTreeWidget *list, QTreeWidgetItem *row, Qt::MouseButton button)
+{
+    QTest::mousePress(list->viewport(), button, {}, list->visualItemRect(row).center());
+}
+
+void releaseOnRow(QTreeWidget *list, QTreeWidgetItem *row, Qt::MouseButton button)
+{
+    QTest::mouseRelease(list->viewport(), button, {}, list->visualItemRect(row).center());
+}
+
+// A shown window with two rows whose paths are longer than the list shows them.
+struct Fixture
+{
+    Fixture()
+    {
+        win.show();
+        first = addResultRow(win, LONG_DIR + "/first-report-with-a-long-name.txt");
+        second = addResultRow(win, LONG_DIR + "/second-report-with-a-long-name.txt");
+        list = resultList(win);
+        list->setCurrentItem(first);
+    }
+
+    QMenu *menu() { return win.findChild<QMenu *>(); }
+
+    // Opens the menu with a right press (and release) on a row.
+    QMenu *openMenuOn(QTreeWidgetItem *row)
+    {
+        pressOnRow(list, row, Qt::RightButton);
+        releaseOnRow(list, row, Qt::RightButton);
+        return menu();
+    }
+
+    QAction *entry(const QString &text)
+    {
+        for (QAction *action : menu()->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    }
+
+    FileSearchWin win;
+    QTreeWidget *list;
+    QTreeWidgetItem *first;
+    QTreeWidgetItem *second;
+};
+
+} // namespace
+
+class TestContextMenu : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void pressRules_data();
+    void pressRules();
+    void menuIsBuiltOnceWithFiveEntries();
+    void copyPutsTheFullPathOfThePressedRowOnTheClipboard();
+    void deleteEntryReachesTheDeletion();
+};
+
+void TestContextMenu::initTestCase()
+{
+    QVERIFY(getShortFilePath(LONG_DIR + "/first-report-with-a-long-name.txt").size() == 80);
+}
+
+void TestContextMenu::cleanup()
+{
+    QCOMPARE(QGuiApplication::mouseButtons(), Qt::NoButton);
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestContextMenu::pressRules_data()
+{
+    QTest::addColumn<Qt::MouseButton>("held");    // already down, pressed below the rows
+    QTest::addColumn<Qt::MouseButton>("pressed"); // on the second row; none: the signal alone
+    QTest::addColumn<bool>("onItem");
+    QTest::addColumn<bool>("menu");
+
+    QTest::newRow("right alone") << Qt::NoButton << Qt::RightButton << true << true;
+    QTest::newRow("left") << Qt::NoButton << Qt::LeftButton << true << false;
+    QTest::newRow("middle") << Qt::NoButton << Qt::MiddleButton << true << false;
+    QTest::newRow("right while left is held") << Qt::LeftButton << Qt::RightButton << true << false;
+    QTest::newRow("left while right is held") << Qt::RightButton << Qt::LeftButton << true << false;
+    QTest::newRow("no button, with a row") << Qt::NoButton << Qt::NoButton << true << true;
+    QTest::newRow("no button, without a row") << Qt::NoButton << Qt::NoButton << false << false;
+}
+
+void TestContextMenu::pressRules()
+{
+    QFETCH(Qt::MouseButton, held);
+    QFETCH(Qt::MouseButton, pressed);
+    QFETCH(bool, onItem);
+    QFETCH(bool, menu);
+
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.win));
+    const QPoint pointer(210, 170);
+    QCursor::setPos(pointer);
+
+    const QPoint emptySpot(10, f.list->viewport()->height() - 5); // below the two rows
+    QVERIFY(!f.list->itemAt(emptySpot));
+    // A press without its release would leave the button held for the next row.
+    const auto release = qScopeGuard([&] {
+        if (pressed != Qt::NoButton)
+            releaseOnRow(f.list, f.second, pressed);
+        if (held != Qt::NoButton)
+            QTest::mouseRelease(f.list->viewport(), held, {}, emptySpot);
+    });
+    if (held != Qt::NoButton)
+        QTest::mousePress(f.list->viewport(), held, {}, emptySpot);
+    if (pressed != Qt::NoButton) {
+        pressOnRow(f.list, f.second, pressed);
+    } else {
+        f.list->setCurrentItem(f.second);
+        emit f.list->itemPressed(onItem ? f.second : nullptr, 0);
+    }
+
+    if (menu) {
+        QVERIFY(f.menu() && f.menu()->isVisible());
+        QCOMPARE(f.menu()->windowHandle()->framePosition(), QCursor::pos());
+        QCOMPARE(statusText(f.win), QString());
+    } else {
+        QVERIFY(!f.menu());
+        QCOMPARE(statusText(f.win), f.second->toolTip(0));
+    }
+}
+
+void TestContextMenu::menuIsBuiltOnceWithFiveEntries()
+{
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.win));
+    QMenu *menu = f.openMenuOn(f.first);
+    QVERIFY(menu && menu->isVisible());
+    menu->close();
+    QCOMPARE(f.openMenuOn(f.second), menu);
+    QVERIFY(menu->isVisible());
+    QCOMPARE(f.win.findChildren<QMenu *>().size(), 1);
+
+    QStringList texts;
+    for (QAction *action : menu->actions()) {
+        texts << (action->isSeparator() ? QString("--") : action->text());
+        QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
+        QVERIFY2(action->icon().isNull(), qPrintable(action->text()));
+    }
+    QCOMPARE(texts, QStringList({"&Select All", "&Select None", "&Copy FilePath",
+                                 "&Show File in Explorer...", "--", "&Delete Selected Files"}));
+    QCOMPARE(menu->title(), QString());
+    menu->close();
+}
+
+void TestContextMenu::copyPutsTheFullPathOfThePressedRowOnTheClipboard()
+{
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.win));
+    QGuiApplication::clipboard()->clear();
+    QCOMPARE(f.list->currentItem(), f.first);
+
+    f.openMenuOn(f.second);
+    f.entry("&Copy FilePath")->trigger();
+    const QString full = f.second->toolTip(0);
+    QVERIFY(full.size() > 80);
+    QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), full);
+    QVERIFY(f.second->text(0) != full);
+}
+
+void TestContextMenu::deleteEntryReachesTheDeletion()
+{
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.win));
+    f.openMenuOn(f.first);
+    ModalAnswerer ok(QMessageBox::Ok);
+    f.entry("&Delete Selected Files")->trigger();
+    QVERIFY(ok.answered());
+    QCOMPARE(ok.lastText(), QString("Please check and select file first !"));
+}
+
+QTEST_MAIN(TestContextMenu)
+#include "tst_contextmenu.moc"

@@ -1,0 +1,153 @@
+// On a real X server, through the host: search a fixture tree, then use the rows' context menu
+// to copy a path and to delete a checked file.
+
+#include "hostwindow.h"
+#include "pluginloader.h"
+#include "testutil.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+class TestE2eActions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void copyAndDeleteThroughTheMenu();
+    void cleanupTestCase();
+
+private:
+    QTreeWidgetItem *rowOf(const QString &path) const;
+    // Right-presses the row, then clicks the entry of the menu that pops up.
+    void useMenuEntry(QTreeWidgetItem *row, const QString &entry);
+
+    std::unique_ptr<PluginLoader> m_plugin;
+    HostWindow *m_host = nullptr;
+    QPointer<QMainWindow> m_win;
+    QTreeWidget *m_list = nullptr;
+};
+
+void TestE2eActions::initTestCase()
+{
+    m_plugin = std::make_unique<PluginLoader>(QStringLiteral(FILESEARCH_PLUGIN_PATH));
+    QVERIFY2(m_plugin->load(), qPrintable(m_plugin->errorString()));
+    m_host = new HostWindow;
+    HostPluginRecord record;
+    QVERIFY(m_plugin->identify(&record));
+    record.action = m_host->addPluginAction(record.name, record.description);
+    QStringList hostArgs;
+    QCOMPARE(m_plugin->main(
+                 m_host, hostArgs, [](QWidget *) -> QsciScintilla * { return nullptr; },
+                 [this](QWidget *w, int code, void *data) { return m_host->invokeMain(w, code, data); },
+                 &record),
+             0);
+    m_host->show();
+    record.action->trigger();
+    m_win = m_host->findChild<QMainWindow *>(QStringLiteral("FileSearchWin"));
+    QVERIFY(m_win);
+    QVERIFY(QTest::qWaitForWindowExposed(m_win));
+    m_list = m_win->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+    QVERIFY(m_list);
+}
+
+QTreeWidgetItem *TestE2eActions::rowOf(const QString &path) const
+{
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        if (m_list->topLevelItem(i)->toolTip(0) == path)
+            return m_list->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+void TestE2eActions::useMenuEntry(QTreeWidgetItem *row, const QString &entry)
+{
+    m_list->scrollToItem(row);
+    const QPoint at = m_list->visualItemRect(row).center();
+    QTest::mousePress(m_list->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(m_list->viewport(), Qt::RightButton, {}, at);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QTRY_VERIFY(menu->isVisible());
+    QAction *action = nullptr;
+    for (QAction *candidate : menu->actions()) {
+        if (candidate->text() == entry)
+            action = candidate;
+    }
+    QVERIFY2(action, qPrintable(entry));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+}
+
+void TestE2eActions::copyAndDeleteThroughTheMenu()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString deep = dir.filePath("a-folder-with-a-rather-long-name/and-another-one-below-it");
+    QVERIFY(QDir().mkpath(deep));
+    const QString longPath = deep + "/the-report-whose-path-is-longer-than-the-list-shows.txt";
+    const QString doomed = dir.filePath("doomed.txt");
+    const QString kept = dir.filePath("kept.txt");
+    for (const QString &path : {longPath, doomed, kept}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    QVERIFY(longPath.size() > 80);
+
+    m_win->findChild<QLineEdit *>(QStringLiteral("searchDirLineEdit"))->setText(dir.path());
+    m_win->findChild<QCheckBox *>(QStringLiteral("isFileSuffixType"))->setChecked(true);
+    m_win->findChild<QComboBox *>(QStringLiteral("fileSuffixType"))->setEditText(QStringLiteral("txt"));
+    QTest::mouseClick(m_win->findChild<QPushButton *>(QStringLiteral("pushButton_3")), Qt::LeftButton);
+    QTRY_COMPARE(m_list->topLevelItemCount(), 3);
+    auto *status = m_win->findChild<QStatusBar *>(QStringLiteral("statusBar"));
+    QTRY_COMPARE(status->currentMessage(), QString("Found 3 files ."));
+
+    QTreeWidgetItem *longRow = rowOf(longPath);
+    QVERIFY(longRow);
+    QVERIFY(longRow->text(0) != longPath);
+    QGuiApplication::clipboard()->clear();
+    useMenuEntry(longRow, "&Copy FilePath");
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), longPath);
+
+    QTreeWidgetItem *doomedRow = rowOf(doomed);
+    QVERIFY(doomedRow);
+    m_list->setCurrentItem(doomedRow);
+    QTest::keyClick(m_list, Qt::Key_Space);
+    QCOMPARE(doomedRow->checkState(0), Qt::Checked);
+    ModalAnswerer yes(QMessageBox::Yes);
+    useMenuEntry(doomedRow, "&Delete Selected Files");
+    QTRY_VERIFY(yes.answered());
+    QCOMPARE(yes.lastText(), QString("Do you want to delete these 1 files"));
+    QTRY_COMPARE(status->currentMessage(), QString("Select 1 files, Delete 1 files, failed 0 files ."));
+    QVERIFY(!QFile::exists(doomed));
+    QVERIFY(QFile::exists(kept));
+    QVERIFY(QFile::exists(longPath));
+    QCOMPARE(doomedRow->text(4), QString("del success "));
+    QCOMPARE(rowOf(kept)->text(4), QString());
+}
+
+void TestE2eActions::cleanupTestCase()
+{
+    if (m_win)
+        m_win->close();
+    QTRY_VERIFY(m_win.isNull());
+    delete m_host;
+    m_plugin->release();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+QTEST_MAIN(TestE2eActions)
+#include "tst_e2e_actions.moc"

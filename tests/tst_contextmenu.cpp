@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 Q_DECLARE_METATYPE(Qt::MouseButton)
 
@@ -78,6 +79,8 @@ private slots:
     void pressRules();
     void menuIsBuiltOnceWithFiveEntries();
     void copyPutsTheFullPathOfThePressedRowOnTheClipboard();
+    void selectEntriesCheckAndUncheckEveryRow();
+    void showEntryReachesTheFileManager();
     void deleteEntryReachesTheDeletion();
 };
 
@@ -184,6 +187,61 @@ void TestContextMenu::copyPutsTheFullPathOfThePressedRowOnTheClipboard()
     QVERIFY(full.size() > 80);
     QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), full);
     QVERIFY(f.second->text(0) != full);
+}
+
+void TestContextMenu::selectEntriesCheckAndUncheckEveryRow()
+{
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.win));
+    f.second->setCheckState(0, Qt::Checked);
+    f.openMenuOn(f.first);
+    f.entry("&Select All")->trigger();
+    QCOMPARE(f.first->checkState(0), Qt::Checked);
+    QCOMPARE(f.second->checkState(0), Qt::Checked);
+    f.entry("&Select None")->trigger();
+    QCOMPARE(f.first->checkState(0), Qt::Unchecked);
+    QCOMPARE(f.second->checkState(0), Qt::Unchecked);
+}
+
+// The file manager is asked over the session bus; a stub dbus-send on PATH stands in for it and
+// writes down its arguments.
+void TestContextMenu::showEntryReachesTheFileManager()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir dir(root.path());
+    QVERIFY(dir.mkpath("bin") && dir.mkpath("data/dbus-1/services"));
+    QVERIFY(!writeFixtureFile(dir, "data/dbus-1/services/org.freedesktop.FileManager1.service",
+                              "[D-BUS Service]\nName=org.freedesktop.FileManager1\n")
+                 .isEmpty());
+    const QString stub = writeFixtureFile(
+        dir, "bin/dbus-send", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
+    QVERIFY(QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    const QByteArray savedPath = qgetenv("PATH");
+    const QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", savedPath);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+        qputenv("XDG_DATA_HOME", savedDataHome);
+    });
+    qputenv("PATH", dir.filePath("bin").toUtf8() + ':' + savedPath); // first, before any real one
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus").toUtf8());
+    qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.win));
+    f.openMenuOn(f.second);
+    f.entry("&Show File in Explorer...")->trigger();
+
+    QFile args(stub + ".args");
+    QTRY_VERIFY(args.exists());
+    QVERIFY(args.open(QIODevice::ReadOnly));
+    const QString received = QString::fromUtf8(args.readAll());
+    QVERIFY2(received.contains(QUrl::fromLocalFile(f.second->toolTip(0)).toString(QUrl::FullyEncoded)),
+             qPrintable(received));
+    QVERIFY(!received.contains(QUrl::fromLocalFile(f.first->toolTip(0)).toString(QUrl::FullyEncoded)));
 }
 
 void TestContextMenu::deleteEntryReachesTheDeletion()

@@ -4,7 +4,10 @@
 #include "resultrows.h"
 #include "testutil.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,8 +79,8 @@ private slots:
     void yesDeletesCheckedFilesAndASecondRunFailsThemAll();
     void sortedListIsDeletedTopDown();
     void confirmedCancelStopsBeforeTheNextFile();
-    void rowsGoingAwayStopTheDeletion_data();
-    void rowsGoingAwayStopTheDeletion();
+    void windowInputDuringTheDeletion_data();
+    void windowInputDuringTheDeletion();
     void secondDeletionIsRefusedWhileOneRuns();
     void removesExactlyTheCheckedPaths();
 
@@ -232,23 +235,30 @@ void TestDelete::confirmedCancelStopsBeforeTheNextFile()
     QVERIFY(!win.findChild<ProgressWin *>());
 }
 
-void TestDelete::rowsGoingAwayStopTheDeletion_data()
+void TestDelete::windowInputDuringTheDeletion_data()
 {
     QTest::addColumn<QString>("button"); // pressed after Escape; none: the window is destroyed
-    QTest::newRow("Clear") << "pushButton_4";
-    QTest::newRow("Close") << "pushButton_5";
-    QTest::newRow("window destroyed with the host") << QString();
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("Clear") << "pushButton_4" << true;
+    QTest::newRow("Close") << "pushButton_5" << true;
+    QTest::newRow("window destroyed with the host") << QString() << true;
+    QTest::newRow("Search, refused while the deletion runs") << "pushButton_3" << false;
 }
 
 // Escape hides the progress dialog, so the window takes clicks again while the deletion runs.
-void TestDelete::rowsGoingAwayStopTheDeletion()
+void TestDelete::windowInputDuringTheDeletion()
 {
     QFETCH(QString, button);
+    QFETCH(bool, stops);
     QPointer<FileSearchWin> win = new FileSearchWin;
     win->setAttribute(Qt::WA_DeleteOnClose); // as the host opens it
     win->show();
     QVERIFY(QTest::qWaitForWindowExposed(win));
     addThreeCheckedFiles(*win);
+    // A search that got through would find the same files.
+    win->findChild<QLineEdit *>(QStringLiteral("searchDirLineEdit"))->setText(m_dir->path());
+    win->findChild<QCheckBox *>(QStringLiteral("isFileSuffixType"))->setChecked(true);
+    win->findChild<QComboBox *>(QStringLiteral("fileSuffixType"))->setEditText(QStringLiteral("txt"));
 
     DeletionTrace trace(*win);
     ModalAnswerer yes(QMessageBox::Yes);
@@ -263,6 +273,13 @@ void TestDelete::rowsGoingAwayStopTheDeletion()
     deleteChecked(*win);
     QVERIFY(yes.answered());
 
+    if (!stops) {
+        QCOMPARE(trace.order, m_files);
+        QCOMPARE(comments(resultList(*win)), QStringList({"del success ", "del success ", "del success "}));
+        QCOMPARE(statusText(*win), QString("Select 3 files, Delete 3 files, failed 0 files ."));
+        delete win;
+        return;
+    }
     QCOMPARE(trace.order.size(), 1);
     QVERIFY(!QFileInfo::exists(m_files[0]));
     QVERIFY(QFile::exists(m_files[1]));

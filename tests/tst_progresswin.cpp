@@ -23,6 +23,8 @@ private slots:
     void cancelAndClose();
     void stepsPastMaximum();
     void setTotalStepsMidRun();
+    void stepsProcessEventsOnRequest_data();
+    void stepsProcessEventsOnRequest();
     void destroyedWhileAsking_data();
     void destroyedWhileAsking();
 };
@@ -74,6 +76,7 @@ void TestProgressWin::initialForm()
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QCOMPARE(log->document()->blockCount(), 2);
     QCOMPARE(log->document()->firstBlock().text(), QStringLiteral("first"));
+    QCOMPARE(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(!log->horizontalScrollBar()->isVisible());
 }
 
@@ -194,6 +197,32 @@ void TestProgressWin::setTotalStepsMidRun()
     QCOMPARE(bar(dlg)->value(), 1);
 }
 
+void TestProgressWin::stepsProcessEventsOnRequest_data()
+{
+    QTest::addColumn<bool>("viaSetStep");
+    QTest::addColumn<bool>("processEvents");
+    QTest::newRow("moveStep(false)") << false << false;
+    QTest::newRow("moveStep(true)") << false << true;
+    QTest::newRow("setStep(1, false)") << true << false;
+    QTest::newRow("setStep(1, true)") << true << true;
+}
+
+void TestProgressWin::stepsProcessEventsOnRequest()
+{
+    QFETCH(bool, viaSetStep);
+    QFETCH(bool, processEvents);
+    ProgressWin dlg(nullptr);
+    bool delivered = false;
+    QMetaObject::invokeMethod(&dlg, [&] { delivered = true; }, Qt::QueuedConnection);
+    if (viaSetStep)
+        dlg.setStep(1, processEvents);
+    else
+        dlg.moveStep(processEvents);
+    QCOMPARE(bar(dlg)->value(), 1);
+    QCOMPARE(delivered, processEvents);
+    QTRY_VERIFY(delivered);
+}
+
 void TestProgressWin::destroyedWhileAsking_data()
 {
     QTest::addColumn<bool>("viaClose");
@@ -214,9 +243,12 @@ void TestProgressWin::destroyedWhileAsking()
     QVERIFY(QTest::qWaitForWindowExposed(dlg));
 
     bool closedOwner = false;
+    bool askedOnDialog = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
-        if (qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) && owner) {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && owner) {
+            askedOnDialog = box->parentWidget() == dlg;
             closedOwner = true;
             poll.stop();
             owner->close();
@@ -229,6 +261,7 @@ void TestProgressWin::destroyedWhileAsking()
         QTimer::singleShot(0, cancelButton(*dlg), &QPushButton::click);
     QTRY_VERIFY(owner.isNull());
     QVERIFY(closedOwner);
+    QVERIFY(askedOnDialog);
 }
 
 QTEST_MAIN(TestProgressWin)

@@ -287,6 +287,9 @@ void FileSearchWin::on_delSelectedFiles()
     progress->info(tr("delete file,  please wait ..."));
     progress->setTotalSteps(items.size());
     progress->show();
+    // Sized to contents, every pass below would measure up to a thousand rows again for one
+    // changed "Comment"; the columns get sized once at the end instead.
+    ui.treeWidget->header()->setSectionResizeMode(QHeaderView::Interactive);
 
     int attempted = 0;
     int failed = 0;
@@ -311,6 +314,7 @@ void FileSearchWin::on_delSelectedFiles()
     if (m_progressWin == progress)
         m_progressWin = nullptr;
     delete progress.data();
+    ui.treeWidget->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     const int untouched = items.size() - attempted;
     const QString summary = untouched == 0

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -175,6 +176,7 @@ void TestDelete::yesDeletesCheckedFilesAndASecondRunFailsThemAll()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(list->topLevelItem(i)->checkState(0), Qt::Checked);
     QVERIFY(!win.findChild<ProgressWin *>());
+    QCOMPARE(list->header()->sectionResizeMode(4), QHeaderView::ResizeToContents);
 
     // The same rows, still checked, now name files that are gone.
     ModalAnswerer yes(QMessageBox::Yes);

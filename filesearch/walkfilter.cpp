@@ -77,7 +77,8 @@ bool WalkFilter::passesName(const QString &name) const
                 return false;
         }
     }
-    if (m_patternOn && !m_pattern.match(name).hasMatch())
+    // A pattern that does not compile matches nothing (and is not asked, which would warn).
+    if (m_patternOn && (!m_pattern.isValid() || !m_pattern.match(name).hasMatch()))
         return false;
     return true;
 }

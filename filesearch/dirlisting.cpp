@@ -11,15 +11,19 @@
 
 namespace {
 
+// Deeper directories are opened by their whole path, so that a deep tree can't use up the
+// process's descriptors (the host's as well).
+const size_t MAX_OPEN_DEPTH = 64;
+
 qint64 toMSecs(const statx_timestamp &t)
 {
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-bool readMeta(int dirFd, const char *name, int flags, unsigned *mode, FileMeta *meta)
+bool readMeta(int dirFd, const char *name, unsigned *mode, FileMeta *meta)
 {
     struct statx st;
-    if (statx(dirFd, name, flags, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0)
+    if (statx(dirFd, name, 0, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0)
         return false;
     *mode = st.stx_mode;
     meta->size = qint64(st.stx_size);
@@ -29,88 +33,115 @@ bool readMeta(int dirFd, const char *name, int flags, unsigned *mode, FileMeta *
     return true;
 }
 
-void sortByName(QVector<ListedEntry> &entries)
+bool isAscii(const char *text, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        if (uchar(text[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+ushort keyUnit(const ListedEntry &e, int i)
+{
+    if (!e.isAscii)
+        return e.sortKey.at(i).unicode();
+    const ushort c = e.name.at(i).unicode();
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+// As QString::compare of the lower-cased names: by UTF-16 code units.
+int compareKeys(const ListedEntry &a, const ListedEntry &b)
+{
+    const int sizeA = a.isAscii ? a.name.size() : a.sortKey.size();
+    const int sizeB = b.isAscii ? b.name.size() : b.sortKey.size();
+    const int common = std::min(sizeA, sizeB);
+    for (int i = 0; i < common; ++i) {
+        const ushort x = keyUnit(a, i);
+        const ushort y = keyUnit(b, i);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return sizeA - sizeB;
+}
+
+void sortByName(std::vector<ListedEntry> &entries)
 {
     // Names that differ only in case have no defined order in QDir; the raw name breaks the
     // tie so that a walk repeats itself.
     std::sort(entries.begin(), entries.end(), [](const ListedEntry &a, const ListedEntry &b) {
-        const int byKey = a.sortKey.compare(b.sortKey);
+        const int byKey = compareKeys(a, b);
         return byKey != 0 ? byKey < 0 : a.name < b.name;
     });
 }
 
 } // namespace
 
-DirListing::~DirListing()
+void DirListing::read(int fd, bool noSymlinks)
 {
-    close();
-}
-
-void DirListing::close()
-{
-    if (m_dir)
-        closedir(m_dir);
-    m_dir = nullptr;
-}
-
-bool DirListing::open(const QByteArray &nativePath)
-{
-    close();
+    m_fd = fd;
     m_dirs.clear();
     m_files.clear();
-    m_dir = opendir(nativePath.constData());
-    if (!m_dir)
-        return false;
-    struct stat st;
-    if (fstat(dirfd(m_dir), &st) != 0) {
-        close();
-        return false;
-    }
-    m_device = st.st_dev;
-    m_inode = st.st_ino;
-    return true;
-}
-
-void DirListing::read(bool noSymlinks)
-{
-    if (!m_dir)
+    m_names.clear();
+    if (fd < 0)
         return;
-    const int fd = dirfd(m_dir);
-    while (const dirent *d = readdir(m_dir)) {
-        // Covers ".", ".." and every hidden entry.
-        if (d->d_name[0] == '.')
-            continue;
-        ListedEntry entry;
-        bool isDir = d->d_type == DT_DIR;
-        bool isLink = d->d_type == DT_LNK;
-        if (d->d_type == DT_UNKNOWN) {
-            struct stat st;
-            if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    m_buffer.resize(64 * 1024);
+    for (;;) {
+        const ssize_t got = getdents64(fd, m_buffer.data(), m_buffer.size());
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto *d = reinterpret_cast<const dirent64 *>(m_buffer.data() + at);
+            at += d->d_reclen;
+            // Covers ".", ".." and every hidden entry.
+            if (d->d_name[0] == '.')
                 continue;
-            isDir = S_ISDIR(st.st_mode);
-            isLink = S_ISLNK(st.st_mode);
-            if (!isDir && !isLink && !S_ISREG(st.st_mode))
-                continue;
-        } else if (!isDir && !isLink && d->d_type != DT_REG) {
-            continue; // sockets, fifos, devices
+            ListedEntry entry;
+            bool isDir = d->d_type == DT_DIR;
+            bool isLink = d->d_type == DT_LNK;
+            if (d->d_type == DT_UNKNOWN) {
+                struct stat st;
+                if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                isDir = S_ISDIR(st.st_mode);
+                isLink = S_ISLNK(st.st_mode);
+                if (!isDir && !isLink && !S_ISREG(st.st_mode))
+                    continue;
+            } else if (!isDir && !isLink && d->d_type != DT_REG) {
+                continue; // sockets, fifos, devices
+            }
+            if (isLink) {
+                // A link is taken for what it points to; a broken one is left out.
+                unsigned mode = 0;
+                if (!readMeta(fd, d->d_name, &mode, &entry.meta))
+                    continue;
+                isDir = S_ISDIR(mode);
+                if (!isDir && (noSymlinks || !S_ISREG(mode)))
+                    continue;
+                entry.hasMeta = !isDir;
+            }
+            const size_t size = strlen(d->d_name);
+            entry.nativeOffset = m_names.size();
+            entry.nativeSize = int(size);
+            m_names.append(d->d_name, int(size));
+            // ASCII reads the same in every locale's encoding, without the codec.
+            entry.isAscii = isAscii(d->d_name, size);
+            if (entry.isAscii) {
+                entry.name = QString::fromLatin1(d->d_name, int(size));
+            } else {
+                entry.name = QFile::decodeName(QByteArray(d->d_name, int(size)));
+                entry.sortKey = entry.name.toLower();
+            }
+            (isDir ? m_dirs : m_files).push_back(std::move(entry));
         }
-        if (isLink) {
-            // A link is taken for what it points to; a broken one is left out.
-            unsigned mode = 0;
-            if (!readMeta(fd, d->d_name, 0, &mode, &entry.meta))
-                continue;
-            isDir = S_ISDIR(mode);
-            if (!isDir && (noSymlinks || !S_ISREG(mode)))
-                continue;
-            entry.hasMeta = !isDir;
-        }
-        entry.nativeName = QByteArray(d->d_name);
-        entry.name = QFile::decodeName(entry.nativeName);
-        entry.sortKey = entry.name.toLower();
-        (isDir ? m_dirs : m_files).append(std::move(entry));
     }
     sortByName(m_dirs);
     sortByName(m_files);
+}
+
+QByteArray DirListing::nativeName(const ListedEntry &entry) const
+{
+    return m_names.mid(entry.nativeOffset, entry.nativeSize);
 }
 
 bool DirListing::fetchMeta(ListedEntry &entry) const
@@ -118,7 +149,47 @@ bool DirListing::fetchMeta(ListedEntry &entry) const
     if (entry.hasMeta)
         return true;
     unsigned mode = 0;
-    entry.hasMeta = readMeta(dirfd(m_dir), entry.nativeName.constData(), 0, &mode, &entry.meta)
+    entry.hasMeta = readMeta(m_fd, nativeName(entry).constData(), &mode, &entry.meta)
                     && S_ISREG(mode);
     return entry.hasMeta;
+}
+
+DirChain::~DirChain()
+{
+    truncate(0);
+}
+
+void DirChain::truncate(size_t depth)
+{
+    while (m_levels.size() > depth) {
+        if (m_levels.back().fd >= 0)
+            close(m_levels.back().fd);
+        m_levels.pop_back();
+    }
+}
+
+int DirChain::enter(int depth, const QByteArray &name, const QByteArray &path)
+{
+    truncate(size_t(depth));
+    int parentFd = depth > 0 ? m_levels.back().fd : -1;
+    if (parentFd >= 0 && size_t(depth) > MAX_OPEN_DEPTH) {
+        close(parentFd);
+        m_levels.back().fd = parentFd = -1;
+    }
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    const int fd = parentFd >= 0 ? openat(parentFd, name.constData(), flags)
+                                 : open(path.constData(), flags);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    const bool known = fstat(fd, &st) == 0;
+    const bool onChain = std::any_of(m_levels.begin(), m_levels.end(), [&](const Level &l) {
+        return l.device == st.st_dev && l.inode == st.st_ino;
+    });
+    if (!known || onChain) {
+        close(fd);
+        return -1;
+    }
+    m_levels.push_back({st.st_dev, st.st_ino, fd});
+    return fd;
 }

@@ -3,9 +3,9 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QVector>
 
-#include <dirent.h>
+#include <vector>
+
 #include <sys/types.h>
 
 // What the filter chain and the found-file record need of a file's metadata, read in one
@@ -22,8 +22,12 @@ struct FileMeta
 struct ListedEntry
 {
     QString name;
-    QString sortKey; // lower-cased name, the key of QDir::Name | QDir::IgnoreCase
-    QByteArray nativeName;
+    // The lower-cased name, the key of QDir::Name | QDir::IgnoreCase; left empty for a name
+    // of ASCII only, which is lowered while it is compared.
+    QString sortKey;
+    bool isAscii = false;
+    int nativeOffset = 0; // the raw name, in the listing's name buffer
+    int nativeSize = 0;
     FileMeta meta;
     bool hasMeta = false;
 };
@@ -35,32 +39,47 @@ struct ListedEntry
 class DirListing
 {
 public:
-    DirListing() = default;
-    ~DirListing();
-    DirListing(const DirListing &) = delete;
-    DirListing &operator=(const DirListing &) = delete;
-
-    // False when the path cannot be opened as a directory; the listings are then empty.
-    bool open(const QByteArray &nativePath);
-    dev_t device() const { return m_device; }
-    ino_t inode() const { return m_inode; }
-
-    // Reads the entries and sorts both listings.
-    void read(bool noSymlinks);
-    QVector<ListedEntry> &dirs() { return m_dirs; }
-    QVector<ListedEntry> &files() { return m_files; }
+    // Reads the open directory fd and sorts both listings; they are empty if it can't be read.
+    void read(int fd, bool noSymlinks);
+    std::vector<ListedEntry> &dirs() { return m_dirs; }
+    std::vector<ListedEntry> &files() { return m_files; }
+    QByteArray nativeName(const ListedEntry &entry) const;
 
     // Fills entry.meta from the file (the link's target for a link); false if it is gone.
     bool fetchMeta(ListedEntry &entry) const;
 
 private:
-    void close();
+    int m_fd = -1;
+    std::vector<char> m_buffer;
+    QByteArray m_names;
+    std::vector<ListedEntry> m_dirs;
+    std::vector<ListedEntry> m_files;
+};
 
-    DIR *m_dir = nullptr;
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
-    QVector<ListedEntry> m_dirs;
-    QVector<ListedEntry> m_files;
+// The directories from the start down to the current one, by (device, inode), to keep links
+// from leading the walk round in circles. Their descriptors stay open, so that each directory
+// is opened relative to its parent rather than by its whole path.
+class DirChain
+{
+public:
+    DirChain() = default;
+    ~DirChain();
+    DirChain(const DirChain &) = delete;
+    DirChain &operator=(const DirChain &) = delete;
+
+    // Opens the directory at depth (0: the start) below the one entered last at depth - 1.
+    // Returns its descriptor, or -1 if it can't be opened or is already on the chain.
+    int enter(int depth, const QByteArray &name, const QByteArray &path);
+
+private:
+    struct Level
+    {
+        dev_t device;
+        ino_t inode;
+        int fd;
+    };
+    void truncate(size_t depth);
+    std::vector<Level> m_levels;
 };
 
 #endif

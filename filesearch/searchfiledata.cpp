@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <algorithm>
 #include <ctime>
 #include <utility>
 #include <vector>
@@ -16,6 +15,7 @@ namespace {
 struct PendingDir
 {
     QString path; // absolute, links unresolved: the prefix of every record below it
+    QByteArray nativeName;
     QByteArray nativePath;
     int depth;
 };
@@ -94,9 +94,8 @@ void SearchFileData::on_walkFile(QString searchPath, int maxResultNum, bool isNo
 
     // The back of the vector is the front of the pending list.
     std::vector<PendingDir> pending;
-    pending.push_back({startPath, QFile::encodeName(startPath), 0});
-    // (device, inode) of the directories from the start down to the current one.
-    std::vector<std::pair<dev_t, ino_t>> chain;
+    pending.push_back({startPath, QByteArray(), startOpenPath, 0});
+    DirChain chain;
     DirListing listing;
     int foundCount = 0;
     int dirCount = 0;
@@ -106,20 +105,14 @@ void SearchFileData::on_walkFile(QString searchPath, int maxResultNum, bool isNo
     while (!pending.empty()) {
         const PendingDir current = std::move(pending.back());
         pending.pop_back();
+        listing.read(chain.enter(current.depth, current.nativeName, current.nativePath),
+                     isNoSymlink);
 
-        chain.resize(size_t(current.depth));
-        if (listing.open(isFirstDir ? startOpenPath : current.nativePath)) {
-            const std::pair<dev_t, ino_t> id(listing.device(), listing.inode());
-            // Entering a directory that is already on the way down to it would never end.
-            if (std::find(chain.begin(), chain.end(), id) == chain.end()) {
-                chain.push_back(id);
-                listing.read(isNoSymlink);
-            }
-        }
-
+        const QByteArray nativeBase = isFirstDir ? QFile::encodeName(startPath) : current.nativePath;
         for (const ListedEntry &dir : listing.dirs()) {
-            pending.push_back({joinPath(current.path, dir.name),
-                               joinNative(current.nativePath, dir.nativeName), current.depth + 1});
+            const QByteArray name = listing.nativeName(dir);
+            pending.push_back({joinPath(current.path, dir.name), name,
+                               joinNative(nativeBase, name), current.depth + 1});
             if (++dirCount % 1000 == 0)
                 emit outMsg(WALK_MSG_TEXT, tr("scan %1 dirs").arg(dirCount));
         }

@@ -59,6 +59,7 @@ private slots:
     void symlinks_data();
     void symlinks();
     void loopsOfLinksEnd();
+    void deepTree();
     void noBirthTime_data();
     void noBirthTime();
     void recordsAsQtListsThem();
@@ -247,6 +248,27 @@ void TestWalkFilter::loopsOfLinksEnd()
     });
     QCOMPARE(log.paths(start), (QStringList{"s.txt", "B/a.txt", "A/a.txt"}));
     QCOMPARE(log.events.last(), QString("end"));
+}
+
+void TestWalkFilter::deepTree()
+{
+    QTemporaryDir root;
+    // Deeper than the walk keeps directories open, with a loop back to the start at the bottom.
+    QString deepest = root.path();
+    for (int i = 0; i < 80; ++i)
+        deepest += QString("/d%1").arg(i);
+    QVERIFY(makeFile(deepest + "/bottom"));
+    QVERIFY(makeFile(deepest + "/deeper/last"));
+    QVERIFY(makeLink(root.path(), deepest + "/deeper/toStart"));
+    WalkRequest request;
+    request.searchPath = root.path();
+    const WalkLog log = runWalk(request, [](SearchFileData &worker, const WalkLog &soFar) {
+        if (soFar.records.size() > 10)
+            worker.setCancel(true);
+    });
+    QCOMPARE(log.paths(root.path()),
+             (QStringList{QDir(root.path()).relativeFilePath(deepest + "/bottom"),
+                          QDir(root.path()).relativeFilePath(deepest + "/deeper/last")}));
 }
 
 void TestWalkFilter::noBirthTime_data()

@@ -11,10 +11,6 @@
 
 namespace {
 
-// Deeper directories are opened by their whole path, so that a deep tree can't use up the
-// process's descriptors (the host's as well).
-const size_t MAX_OPEN_DEPTH = 64;
-
 qint64 toMSecs(const statx_timestamp &t)
 {
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
@@ -77,14 +73,44 @@ void sortByName(std::vector<ListedEntry> &entries)
 
 } // namespace
 
-void DirListing::read(int fd, bool noSymlinks)
+DirListing::~DirListing()
 {
-    m_fd = fd;
+    close();
+}
+
+void DirListing::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+void DirListing::list(const QByteArray &nativePath, bool noSymlinks, bool allMeta)
+{
+    close();
     m_dirs.clear();
     m_files.clear();
     m_names.clear();
-    if (fd < 0)
+    m_fd = open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0)
         return;
+    struct stat st;
+    if (fstat(m_fd, &st) != 0) {
+        close();
+        return;
+    }
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
+    read(noSymlinks);
+    if (allMeta) {
+        for (ListedEntry &file : m_files)
+            fetchMeta(file);
+    }
+}
+
+void DirListing::read(bool noSymlinks)
+{
+    const int fd = m_fd;
     m_buffer.resize(64 * 1024);
     for (;;) {
         const ssize_t got = getdents64(fd, m_buffer.data(), m_buffer.size());
@@ -146,50 +172,12 @@ QByteArray DirListing::nativeName(const ListedEntry &entry) const
 
 bool DirListing::fetchMeta(ListedEntry &entry) const
 {
-    if (entry.hasMeta)
-        return true;
+    if (entry.hasMeta || entry.metaFailed)
+        return entry.hasMeta;
     unsigned mode = 0;
-    entry.hasMeta = readMeta(m_fd, nativeName(entry).constData(), &mode, &entry.meta)
-                    && S_ISREG(mode);
+    // A file gone or replaced since the listing is simply not found.
+    entry.metaFailed = !readMeta(m_fd, nativeName(entry).constData(), &mode, &entry.meta)
+                       || !S_ISREG(mode);
+    entry.hasMeta = !entry.metaFailed;
     return entry.hasMeta;
-}
-
-DirChain::~DirChain()
-{
-    truncate(0);
-}
-
-void DirChain::truncate(size_t depth)
-{
-    while (m_levels.size() > depth) {
-        if (m_levels.back().fd >= 0)
-            close(m_levels.back().fd);
-        m_levels.pop_back();
-    }
-}
-
-int DirChain::enter(int depth, const QByteArray &name, const QByteArray &path)
-{
-    truncate(size_t(depth));
-    int parentFd = depth > 0 ? m_levels.back().fd : -1;
-    if (parentFd >= 0 && size_t(depth) > MAX_OPEN_DEPTH) {
-        close(parentFd);
-        m_levels.back().fd = parentFd = -1;
-    }
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    const int fd = parentFd >= 0 ? openat(parentFd, name.constData(), flags)
-                                 : open(path.constData(), flags);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    const bool known = fstat(fd, &st) == 0;
-    const bool onChain = std::any_of(m_levels.begin(), m_levels.end(), [&](const Level &l) {
-        return l.device == st.st_dev && l.inode == st.st_ino;
-    });
-    if (!known || onChain) {
-        close(fd);
-        return -1;
-    }
-    m_levels.push_back({st.st_dev, st.st_ino, fd});
-    return fd;
 }

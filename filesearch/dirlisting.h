@@ -30,6 +30,7 @@ struct ListedEntry
     int nativeSize = 0;
     FileMeta meta;
     bool hasMeta = false;
+    bool metaFailed = false;
 };
 
 // One directory read in a single pass and split into subdirectories and files, as the two
@@ -39,8 +40,17 @@ struct ListedEntry
 class DirListing
 {
 public:
-    // Reads the open directory fd and sorts both listings; they are empty if it can't be read.
-    void read(int fd, bool noSymlinks);
+    DirListing() = default;
+    ~DirListing();
+    DirListing(const DirListing &) = delete;
+    DirListing &operator=(const DirListing &) = delete;
+
+    // Opens and reads the directory and sorts both listings; they stay empty if it can't be
+    // read. With allMeta every file's metadata is read as well.
+    void list(const QByteArray &nativePath, bool noSymlinks, bool allMeta);
+    bool isListed() const { return m_fd >= 0; }
+    dev_t device() const { return m_device; }
+    ino_t inode() const { return m_inode; }
     std::vector<ListedEntry> &dirs() { return m_dirs; }
     std::vector<ListedEntry> &files() { return m_files; }
     QByteArray nativeName(const ListedEntry &entry) const;
@@ -49,37 +59,16 @@ public:
     bool fetchMeta(ListedEntry &entry) const;
 
 private:
+    void read(bool noSymlinks);
+    void close();
+
     int m_fd = -1;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
     std::vector<char> m_buffer;
     QByteArray m_names;
     std::vector<ListedEntry> m_dirs;
     std::vector<ListedEntry> m_files;
-};
-
-// The directories from the start down to the current one, by (device, inode), to keep links
-// from leading the walk round in circles. Their descriptors stay open, so that each directory
-// is opened relative to its parent rather than by its whole path.
-class DirChain
-{
-public:
-    DirChain() = default;
-    ~DirChain();
-    DirChain(const DirChain &) = delete;
-    DirChain &operator=(const DirChain &) = delete;
-
-    // Opens the directory at depth (0: the start) below the one entered last at depth - 1.
-    // Returns its descriptor, or -1 if it can't be opened or is already on the chain.
-    int enter(int depth, const QByteArray &name, const QByteArray &path);
-
-private:
-    struct Level
-    {
-        dev_t device;
-        ino_t inode;
-        int fd;
-    };
-    void truncate(size_t depth);
-    std::vector<Level> m_levels;
 };
 
 #endif

@@ -1,11 +1,13 @@
 #include "searchfiledata.h"
 
 #include "dirlisting.h"
+#include "listahead.h"
 #include "walkfilter.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 #include <vector>
@@ -15,9 +17,9 @@ namespace {
 struct PendingDir
 {
     QString path; // absolute, links unresolved: the prefix of every record below it
-    QByteArray nativeName;
     QByteArray nativePath;
     int depth;
+    ListAhead::Ticket ahead;
 };
 
 QString joinPath(const QString &dir, const QString &name)
@@ -92,29 +94,50 @@ void SearchFileData::on_walkFile(QString searchPath, int maxResultNum, bool isNo
     const QByteArray startOpenPath = QFile::encodeName(startDir.path());
     const QString startPath = startDir.absolutePath();
 
-    // The back of the vector is the front of the pending list.
+    // The back of the vector is the front of the pending list. Declared before the lister, so
+    // that its tickets outlive every task still running.
     std::vector<PendingDir> pending;
-    pending.push_back({startPath, QByteArray(), startOpenPath, 0});
-    DirChain chain;
-    DirListing listing;
+    pending.push_back({startPath, startOpenPath, 0, nullptr});
+    ListAhead lister(isNoSymlink, filter.needsMetaOfEveryFile());
+    // (device, inode) of the directories from the start down to the current one.
+    std::vector<std::pair<dev_t, ino_t>> chain;
     int foundCount = 0;
     int dirCount = 0;
     size_t lowestPending = 0;
     bool isFirstDir = true;
 
     while (!pending.empty()) {
-        const PendingDir current = std::move(pending.back());
+        PendingDir current = std::move(pending.back());
         pending.pop_back();
-        listing.read(chain.enter(current.depth, current.nativeName, current.nativePath),
-                     isNoSymlink);
+        DirListing &listing = lister.take(std::move(current.ahead), current.nativePath);
+        chain.resize(size_t(current.depth));
+        bool entered = false;
+        if (listing.isListed()) {
+            const std::pair<dev_t, ino_t> id(listing.device(), listing.inode());
+            // Entering a directory that is already on the way down to it would never end.
+            entered = std::find(chain.begin(), chain.end(), id) == chain.end();
+            if (entered)
+                chain.push_back(id);
+        }
+        if (!entered) {
+            listing.dirs().clear();
+            listing.files().clear();
+        }
 
         const QByteArray nativeBase = isFirstDir ? QFile::encodeName(startPath) : current.nativePath;
         for (const ListedEntry &dir : listing.dirs()) {
-            const QByteArray name = listing.nativeName(dir);
-            pending.push_back({joinPath(current.path, dir.name), name,
-                               joinNative(nativeBase, name), current.depth + 1});
+            pending.push_back({joinPath(current.path, dir.name),
+                               joinNative(nativeBase, listing.nativeName(dir)), current.depth + 1,
+                               nullptr});
             if (++dirCount % 1000 == 0)
                 emit outMsg(WALK_MSG_TEXT, tr("scan %1 dirs").arg(dirCount));
+        }
+        // The next directories to enter are at the back.
+        const size_t window = std::min(pending.size(), size_t(ListAhead::MAX_OUTSTANDING));
+        for (size_t i = 1; i <= window && lister.hasRoom(); ++i) {
+            PendingDir &next = pending[pending.size() - i];
+            if (!next.ahead)
+                next.ahead = lister.start(next.nativePath);
         }
         if (isFirstDir) {
             emit outMsg(WALK_MSG_TOTAL_STEPS, QString(), dirCount);
@@ -159,6 +182,7 @@ void SearchFileData::on_walkFile(QString searchPath, int maxResultNum, bool isNo
         isFirstDir = false;
     }
 
+    lister.finish();
     m_isDone.store(true);
     m_fileNums.store(foundCount);
     auto *endMarker = new CmpWalkFileInfo;

@@ -89,6 +89,11 @@ bool WalkFilter::needsMeta() const
            || m_modifyEarlier.on;
 }
 
+bool WalkFilter::needsMetaOfEveryFile() const
+{
+    return needsMeta() && !m_suffixOn && !m_patternOn;
+}
+
 bool WalkFilter::passesMeta(const FileMeta &meta) const
 {
     if (m_sizeOn && meta.size < m_minSize)

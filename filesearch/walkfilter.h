@@ -23,6 +23,8 @@ public:
 
     bool passesName(const QString &name) const;
     bool needsMeta() const;
+    // No name test can spare a file its metadata.
+    bool needsMetaOfEveryFile() const;
     bool passesMeta(const FileMeta &meta) const;
 
 private:

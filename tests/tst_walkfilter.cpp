@@ -58,10 +58,12 @@ private slots:
     void hiddenAndSpecialLeftOut();
     void symlinks_data();
     void symlinks();
+    void loopsOfLinksEnd_data();
     void loopsOfLinksEnd();
     void deepTree();
     void noBirthTime_data();
     void noBirthTime();
+    void recordsAsQtListsThem_data();
     void recordsAsQtListsThem();
 };
 
@@ -226,8 +228,17 @@ void TestWalkFilter::symlinks()
         QCOMPARE(log.records.first().fileSize, qint64(5));
 }
 
+void TestWalkFilter::loopsOfLinksEnd_data()
+{
+    QTest::addColumn<bool>("sizeSwitch");
+    QTest::newRow("names only") << false;
+    // Every file's size is needed: directories are listed ahead on other threads.
+    QTest::newRow("size switch on") << true;
+}
+
 void TestWalkFilter::loopsOfLinksEnd()
 {
+    QFETCH(bool, sizeSwitch);
     QTemporaryDir root;
     const QString start = root.filePath("S");
     QVERIFY(makeFile(start + "/s.txt"));
@@ -241,6 +252,7 @@ void TestWalkFilter::loopsOfLinksEnd()
     QVERIFY(makeLink("A", start + "/B"));
     WalkRequest request;
     request.searchPath = start;
+    request.isFileSize = sizeSwitch;
     // A walk caught in the loop is stopped rather than left to hang the test.
     const WalkLog log = runWalk(request, [](SearchFileData &worker, const WalkLog &soFar) {
         if (soFar.records.size() > 100)
@@ -307,8 +319,16 @@ void TestWalkFilter::noBirthTime()
     }
 }
 
+void TestWalkFilter::recordsAsQtListsThem_data()
+{
+    QTest::addColumn<bool>("sizeSwitch");
+    QTest::newRow("names only") << false;
+    QTest::newRow("size switch on, listed ahead") << true;
+}
+
 void TestWalkFilter::recordsAsQtListsThem()
 {
+    QFETCH(bool, sizeSwitch);
     QTemporaryDir root;
     // Names whose order or bytes are easy to get wrong; none differ only in case, for which
     // Qt's order is undefined.
@@ -329,10 +349,11 @@ void TestWalkFilter::recordsAsQtListsThem()
                              base.addSecs((n % 7) * 1800).toLocalTime()));
         }
     }
-    QVERIFY(makeLink("zdir/x_", root.filePath("Adir/link")));
+    QVERIFY(makeLink("../zdir/x_", root.filePath("Adir/link")));
     QVERIFY(makeLink(root.filePath("odir2"), root.filePath("zdir/linkedDir")));
     WalkRequest request;
     request.searchPath = root.path();
+    request.isFileSize = sizeSwitch; // at least 0 bytes: every file
     const WalkLog log = runWalk(request);
     QStringList records;
     for (const CmpWalkFileInfo &r : log.records)

@@ -198,17 +198,26 @@ int main(int argc, char **argv)
     QString onlyCase;
     const QStringList args = app.arguments();
     const bool withFind = !args.contains("--no-find");
-    for (int i = 1; i + 1 < args.size(); i += 2) {
+    for (int i = 1; i < args.size(); ++i) {
+        const QString value = args.value(i + 1);
         if (args[i] == "--files")
-            files = args[i + 1].toInt();
+            files = value.toInt();
         else if (args[i] == "--dirs")
-            dirs = args[i + 1].toInt();
+            dirs = value.toInt();
         else if (args[i] == "--runs")
-            runs = args[i + 1].toInt();
+            runs = value.toInt();
         else if (args[i] == "--tree")
-            tree = args[i + 1];
+            tree = value;
         else if (args[i] == "--case")
-            onlyCase = "(" + args[i + 1] + ")";
+            onlyCase = "(" + value + ")";
+        else
+            continue;
+        ++i;
+    }
+    if (files <= 0 || runs <= 0) {
+        QTextStream(stderr) << "usage: walkbench [--files N] [--dirs N] [--runs N] [--tree DIR] "
+                               "[--case a|b|c|d] [--no-find]\n";
+        return 2;
     }
     if (dirs < 0)
         dirs = std::max(1, files / 10);

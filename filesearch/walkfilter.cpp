@@ -1,6 +1,5 @@
 #include "walkfilter.h"
 
-#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -124,9 +123,19 @@ QString localTimeText(qint64 msecsSinceEpoch)
     struct tm local;
     if (!localtime_r(&secs, &local))
         return QString();
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d",
-                  (local.tm_year + 1900) % 100, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec);
-    return QString::fromLatin1(text);
+    QString text(17, Qt::Uninitialized);
+    QChar *out = text.data();
+    const auto twoDigits = [&out](int value, char separator) {
+        *out++ = QLatin1Char(char('0' + value / 10));
+        *out++ = QLatin1Char(char('0' + value % 10));
+        if (separator)
+            *out++ = QLatin1Char(separator);
+    };
+    twoDigits(((local.tm_year + 1900) % 100 + 100) % 100, '/');
+    twoDigits(local.tm_mon + 1, '/');
+    twoDigits(local.tm_mday, ' ');
+    twoDigits(local.tm_hour, ':');
+    twoDigits(local.tm_min, ':');
+    twoDigits(local.tm_sec, 0);
+    return text;
 }

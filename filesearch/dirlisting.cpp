@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -149,7 +150,7 @@ void DirListing::read(bool noSymlinks)
             const size_t size = strlen(d->d_name);
             entry.nativeOffset = m_names.size();
             entry.nativeSize = int(size);
-            m_names.append(d->d_name, int(size));
+            m_names.append(d->d_name, int(size) + 1); // with its terminator, for statx
             // ASCII reads the same in every locale's encoding, without the codec.
             entry.isAscii = isAscii(d->d_name, size);
             if (entry.isAscii) {
@@ -176,7 +177,8 @@ bool DirListing::fetchMeta(ListedEntry &entry) const
         return entry.hasMeta;
     unsigned mode = 0;
     // A file gone or replaced since the listing is simply not found.
-    entry.metaFailed = !readMeta(m_fd, nativeName(entry).constData(), &mode, &entry.meta)
+    const char *name = m_names.constData() + entry.nativeOffset;
+    entry.metaFailed = !readMeta(m_fd, name, &mode, &entry.meta)
                        || !S_ISREG(mode);
     entry.hasMeta = !entry.metaFailed;
     return entry.hasMeta;

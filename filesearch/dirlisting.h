@@ -36,7 +36,8 @@ struct ListedEntry
 // One directory read in a single pass and split into subdirectories and files, as the two
 // listings of QDir with (Dirs | NoDot | NoDotDot) and (Files | NoDot | NoDotDot [| NoSymLinks])
 // and its default sorting would give them: hidden names and special files are left out,
-// links to directories count as directories, links to files as files.
+// links to directories count as directories, links to files as files, and links to anything
+// else (which QDir would put in both listings) or to nothing are left out.
 class DirListing
 {
 public:

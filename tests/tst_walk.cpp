@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <unistd.h>
+
 class TestWalk : public QObject
 {
     Q_OBJECT
@@ -20,6 +22,7 @@ private slots:
     void cancelStopsAfterTheDirectory();
     void badStartWalksNothing_data();
     void badStartWalksNothing();
+    void unreadableDirContributesNothing();
     void requestsInAWorkerThreadEachEnd();
 };
 
@@ -210,6 +213,24 @@ void TestWalk::badStartWalksNothing()
     const WalkLog log = runWalk(request);
     QCOMPARE(log.events, expected);
     QCOMPARE(log.fileNums, 0);
+}
+
+void TestWalk::unreadableDirContributesNothing()
+{
+    if (geteuid() == 0)
+        QSKIP("permission bits do not stop root; run as another user to see this");
+    QTemporaryDir root;
+    QVERIFY(makeFile(root.filePath("closed/hidden.txt")));
+    QVERIFY(makeFile(root.filePath("open/seen.txt")));
+    QVERIFY(QFile::setPermissions(root.filePath("closed"), QFileDevice::Permissions()));
+    WalkRequest request;
+    request.searchPath = root.path();
+    WalkLog log = runWalk(request);
+    QFile::setPermissions(root.filePath("closed"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                       | QFileDevice::ExeOwner);
+    log.events.replaceInStrings(root.path() + "/", QString());
+    QCOMPARE(log.events, (QStringList{"msg 2 2 ", "msg 3 0 ", "file open/seen.txt", "msg 3 0 ",
+                                      "end"}));
 }
 
 void TestWalk::requestsInAWorkerThreadEachEnd()

@@ -22,6 +22,8 @@ private slots:
     void cancelStopsAfterTheDirectory();
     void badStartWalksNothing_data();
     void badStartWalksNothing();
+    void startSpellingsGiveCleanAbsolutePaths_data();
+    void startSpellingsGiveCleanAbsolutePaths();
     void unreadableDirContributesNothing();
     void requestsInAWorkerThreadEachEnd();
 };
@@ -213,6 +215,33 @@ void TestWalk::badStartWalksNothing()
     const WalkLog log = runWalk(request);
     QCOMPARE(log.events, expected);
     QCOMPARE(log.fileNums, 0);
+}
+
+void TestWalk::startSpellingsGiveCleanAbsolutePaths_data()
+{
+    QTest::addColumn<QString>("start"); // "<root>" stands for the fixture's absolute path
+    QTest::newRow("relative") << "sub";
+    QTest::newRow("relative with dot") << "./sub/.";
+    QTest::newRow("doubled and trailing slashes") << "<root>//sub/";
+    QTest::newRow("up and down again") << "<root>/sub/deeper/..";
+}
+
+void TestWalk::startSpellingsGiveCleanAbsolutePaths()
+{
+    QFETCH(QString, start);
+    QTemporaryDir root;
+    QVERIFY(makeFile(root.filePath("sub/f")));
+    QVERIFY(makeFile(root.filePath("sub/deeper/g")));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(root.path()));
+    WalkRequest request;
+    request.searchPath = start.replace("<root>", root.path());
+    const WalkLog log = runWalk(request);
+    QVERIFY(QDir::setCurrent(previous));
+    QStringList paths;
+    for (const CmpWalkFileInfo &r : log.records)
+        paths << r.filePath;
+    QCOMPARE(paths, (QStringList{root.filePath("sub/f"), root.filePath("sub/deeper/g")}));
 }
 
 void TestWalk::unreadableDirContributesNothing()

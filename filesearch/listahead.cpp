@@ -2,12 +2,24 @@
 
 #include <QThread>
 
+#include <sched.h>
+
 namespace {
 
 // Measured on a tree of 100,000 files: one helper is slower than none (the hand-over costs
 // more than it overlaps), two gain, four gain most, eight no more than four.
 const int MIN_HELPERS = 2;
 const int MAX_HELPERS = 4;
+
+// QThread::idealThreadCount counts the machine's cores, also those the process may not run on
+// (taskset, container limits); helpers squeezed onto too few cores slow the walk down.
+int usableCores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return CPU_COUNT(&set);
+    return QThread::idealThreadCount();
+}
 
 } // namespace
 
@@ -30,7 +42,7 @@ ListAhead::ListAhead(bool noSymlinks, bool allMeta)
     , m_allMeta(allMeta)
 {
     // The walk's own thread takes one core; without enough to spare, it lists everything itself.
-    const int helpers = qMin(QThread::idealThreadCount() - 1, MAX_HELPERS);
+    const int helpers = qMin(usableCores() - 1, MAX_HELPERS);
     m_pool.setMaxThreadCount(allMeta && helpers >= MIN_HELPERS ? helpers : 0);
 }
 

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class QMenu;
 class QThread;
@@ -54,6 +55,7 @@ private:
     bool saveHistory();
     void addFileNameReHistory(QString &text);
     void addSuffixHistory(QString &text);
+    void flushPendingRows();
 
     Ui_FileSearchWin ui;
     QThread *m_workThread = nullptr;
@@ -63,6 +65,14 @@ private:
     QMenu *m_contextMenu = nullptr;
     bool m_isSearchDone = false;
     bool m_isUserCancel = false;
+    // True while on_search waits: a second click must not nest a search inside it.
+    bool m_isSearching = false;
+    // Set by the destructor: records still queued to the window are then only freed.
+    bool m_isClosing = false;
+    // Rows made from records but not yet in the list: appending them in batches keeps
+    // the list's relayout from running once per record (see flushPendingRows).
+    QList<QTreeWidgetItem *> m_pendingRows;
+    QTimer m_rowFlushTimer;
 
     static QStringList s_fileNameReHistroy;
     static QStringList s_fileSuffixHistroy;

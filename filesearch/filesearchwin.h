@@ -27,6 +27,8 @@ public:
     ~FileSearchWin() override;
 
     void createWorkThread();
+    // The worker living in the window's thread; null once the thread has finished.
+    SearchFileData *searchWorker() const { return m_fileSearchDataThread; }
 
 signals:
     void s_walkFile(QString searchPath, int maxResultNum, bool isNoSymlink,

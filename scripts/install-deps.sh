@@ -14,7 +14,7 @@ done
 
 if [ "$(id -u)" -eq 0 ]; then
   sudo=()
-elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null || [ -t 0 ]; then
+elif command -v sudo >/dev/null 2>&1 && { sudo -n true 2>/dev/null || [ -t 0 ]; }; then
   sudo=(sudo)
 else
   echo "These Debian packages are missing: ${missing[*]}" >&2

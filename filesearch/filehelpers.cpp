@@ -1,5 +1,10 @@
 #include "filehelpers.h"
 
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
 QString tranFileSize(qint64 size)
 {
     constexpr qint64 KB = 1024;
@@ -23,7 +28,40 @@ QString tranFileSize(qint64 size)
     return QStringLiteral("%1 %2").arg(QString::number(double(quotient), 'f', 2), unit);
 }
 
+// Decided from the environment and the installed service files alone: asking the bus itself
+// could wait on it, and this runs straight from a menu entry.
+static QString fileManagerCaller()
+{
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (bus.isEmpty() || bus.startsWith("disabled:"))
+        return {};
+    const QString service = QStandardPaths::locate(
+        QStandardPaths::GenericDataLocation,
+        QStringLiteral("dbus-1/services/org.freedesktop.FileManager1.service"));
+    if (service.isEmpty())
+        return {};
+    return QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
+}
+
 void showFileInExplorer(QString filePath)
 {
-    Q_UNUSED(filePath)
+    const QFileInfo file(filePath);
+    const QString caller = fileManagerCaller();
+    if (!caller.isEmpty()) {
+        // dbus-send cuts array elements at commas, and a fully encoded URL still holds them raw.
+        QString url = QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded);
+        url.replace(QLatin1Char(','), QLatin1String("%2C"));
+        QProcess::startDetached(caller, {QStringLiteral("--session"),
+                                         QStringLiteral("--dest=org.freedesktop.FileManager1"),
+                                         QStringLiteral("--type=method_call"),
+                                         QStringLiteral("/org/freedesktop/FileManager1"),
+                                         QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
+                                         QStringLiteral("array:string:") + url,
+                                         QStringLiteral("string:")});
+        return;
+    }
+    // An absolute folder path begins with '/', so no folder name can pass for an option.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty())
+        QProcess::startDetached(opener, {file.absolutePath()});
 }

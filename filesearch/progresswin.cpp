@@ -1,6 +1,9 @@
 #include "progresswin.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMessageBox>
+#include <QPointer>
 
 ProgressWin::ProgressWin(QWidget *parent)
     : QDialog(parent)
@@ -23,16 +26,22 @@ void ProgressWin::setTotalSteps(int total)
     m_curStep = 0;
 }
 
-void ProgressWin::moveStep(bool)
+void ProgressWin::moveStep(bool processEvents)
 {
     ++m_curStep;
     ui.progressBar->setValue(m_curStep);
+    ui.progressBar->repaint();
+    if (processEvents)
+        QApplication::processEvents();
 }
 
-void ProgressWin::setStep(int step, bool)
+void ProgressWin::setStep(int step, bool processEvents)
 {
-    m_curStep = step;
     ui.progressBar->setValue(step);
+    ui.progressBar->repaint();
+    m_curStep = step;
+    if (processEvents)
+        QApplication::processEvents();
 }
 
 int ProgressWin::getTotalStep() const
@@ -53,8 +62,29 @@ void ProgressWin::setCancel()
 
 void ProgressWin::slot_quitBt()
 {
+    // The question's event loop can deliver this dialog's destruction (its owner or the search
+    // window going away meanwhile). A box on the stack would then be deleted a second time by
+    // its parent, so it lives on the heap and both it and this dialog are watched.
+    QPointer<ProgressWin> self(this);
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, tr("Notice"),
+                                                tr("Are you sure to cancel?"),
+                                                QMessageBox::Yes | QMessageBox::No, this);
+    const int answer = box->exec();
+    if (!self)
+        return;
+    delete box;
+    if (answer != QMessageBox::Yes)
+        return;
+    m_isCancel = true;
+    emit quitClick();
 }
 
-void ProgressWin::closeEvent(QCloseEvent *)
+void ProgressWin::closeEvent(QCloseEvent *event)
 {
+    if (m_curStep >= ui.progressBar->maximum())
+        return;
+    QPointer<ProgressWin> self(this);
+    slot_quitBt();
+    if (self && !m_isCancel)
+        event->ignore();
 }

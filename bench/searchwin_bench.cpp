@@ -1,0 +1,130 @@
+// Times a whole search from the window against the worker's walk alone over the same tree,
+// and the GUI thread's CPU time while a search waits on a walk that finds nothing.
+// Usage: searchwin_bench [DIRS_PER_LEVEL] [FILES_PER_DIR] [RUNS]   (defaults 25 20 20 3: 10,000 matches)
+
+#include "filesearchwin.h"
+#include "searchfiledata.h"
+#include "searchwinutil.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <time.h>
+
+namespace {
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Two levels of directories, each leaf with `files` matches and one file that does not match.
+int buildTree(const QString &root, int perLevel, int files)
+{
+    int matches = 0;
+    for (int a = 0; a < perLevel; ++a) {
+        for (int b = 0; b < perLevel; ++b) {
+            const QString dir = QStringLiteral("%1/a%2/b%3").arg(root).arg(a).arg(b);
+            for (int f = 0; f < files; ++f, ++matches)
+                writeFile(QStringLiteral("%1/file%2.txt").arg(dir).arg(f), f);
+            writeFile(dir + "/skip.dat", 1);
+        }
+    }
+    return matches;
+}
+
+double walkAlone(const QString &root, int *found)
+{
+    SearchFileData worker;
+    *found = 0;
+    QObject::connect(&worker, &SearchFileData::s_foundFile, [found](CmpWalkFileInfo *record) {
+        if (record->fileSize != -1)
+            ++*found;
+        delete record;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    worker.on_walkFile(root, 10000, true, false, QString(), true, {QStringLiteral("txt")}, false, 0,
+                       false, {}, false, {}, false, {}, false, {});
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void prepare(FileSearchWin &win, const QString &dir)
+{
+    child<QLineEdit>(&win, "searchDirLineEdit")->setText(dir);
+    child<QSpinBox>(&win, "maxResultNum")->setValue(10000);
+    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
+    child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int perLevel = args.size() > 1 ? args[1].toInt() : 25;
+    const int files = args.size() > 2 ? args[2].toInt() : 20;
+    const int runs = args.size() > 3 ? args[3].toInt() : 3;
+
+    QTemporaryDir tmp;
+    const int matches = buildTree(tmp.path(), perLevel, files);
+    std::printf("platform %s, %d matches in %d directories, median of %d runs\n",
+                qPrintable(QGuiApplication::platformName()), matches, perLevel * perLevel, runs);
+
+    QList<double> walks, searches;
+    int found = 0;
+    FileSearchWin win;
+    win.show();
+    prepare(win, tmp.path());
+    auto *list = child<QTreeWidget>(&win, "treeWidget");
+    auto *status = child<QStatusBar>(&win, "statusBar");
+    for (int run = 0; run < runs; ++run) {
+        walks << walkAlone(tmp.path(), &found);
+        QElapsedTimer timer;
+        timer.start();
+        clickSearch(&win); // returns once the status text is up
+        searches << timer.nsecsElapsed() / 1e9;
+        if (list->topLevelItemCount() != found
+            || status->currentMessage() != QStringLiteral("Found %1 files .").arg(found)) {
+            std::fprintf(stderr, "wrong result: %d rows, walk found %d, status \"%s\"\n",
+                         list->topLevelItemCount(), found, qPrintable(status->currentMessage()));
+            return 1;
+        }
+    }
+    const double walk = median(walks);
+    const double search = median(searches);
+    std::printf("walk alone:               %8.3f s (%d records)\n", walk, found);
+    std::printf("search to status text:    %8.3f s (%d rows)\n", search, list->topLevelItemCount());
+    std::printf("ratio search / walk:      %8.2f\n", search / walk);
+
+    // A walk that finds nothing, held for a few seconds: the wait should sleep, not poll.
+    QTemporaryDir empty;
+    prepare(win, empty.path());
+    const int holdMs = 3000;
+    WorkerBlocker blocker(&win);
+    QTimer::singleShot(holdMs, &win, [&] { blocker.release(); });
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = threadCpuSeconds();
+    clickSearch(&win);
+    std::printf("GUI thread CPU while waiting: %.3f s of %.3f s wall (%.1f%%)\n",
+                threadCpuSeconds() - cpuBefore, wall.elapsed() / 1000.0,
+                100.0 * (threadCpuSeconds() - cpuBefore) / (wall.elapsed() / 1000.0));
+    return 0;
+}

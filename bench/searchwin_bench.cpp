@@ -1,6 +1,8 @@
 // Times a whole search from the window against the worker's walk alone over the same tree,
 // and the GUI thread's CPU time while a search waits on a walk that finds nothing.
-// Usage: searchwin_bench [DIRS_PER_LEVEL] [FILES_PER_DIR] [RUNS]   (defaults 25 20 20 3: 10,000 matches)
+// Usage: searchwin_bench [DIRS_PER_LEVEL] [MATCHES_PER_DIR] [OTHERS_PER_DIR] [RUNS]
+// The tree has DIRS_PER_LEVEL^2 leaf directories; the defaults (50 4 20 3) give 10,000 matches
+// among 60,000 files in 2,500 directories, so records trickle in as the walk goes.
 
 #include "filesearchwin.h"
 #include "searchfiledata.h"
@@ -34,19 +36,20 @@ double median(QList<double> values)
     return values[values.size() / 2];
 }
 
-// Two levels of directories, each leaf with `files` matches and one file that does not match.
-int buildTree(const QString &root, int perLevel, int files)
+// Two levels of directories; each leaf holds `matches` .txt files among `others` that do not match.
+int buildTree(const QString &root, int perLevel, int matches, int others)
 {
-    int matches = 0;
+    int total = 0;
     for (int a = 0; a < perLevel; ++a) {
         for (int b = 0; b < perLevel; ++b) {
             const QString dir = QStringLiteral("%1/a%2/b%3").arg(root).arg(a).arg(b);
-            for (int f = 0; f < files; ++f, ++matches)
+            for (int f = 0; f < matches; ++f, ++total)
                 writeFile(QStringLiteral("%1/file%2.txt").arg(dir).arg(f), f);
-            writeFile(dir + "/skip.dat", 1);
+            for (int f = 0; f < others; ++f)
+                writeFile(QStringLiteral("%1/other%2.dat").arg(dir).arg(f), 1);
         }
     }
-    return matches;
+    return total;
 }
 
 double walkAlone(const QString &root, int *found)
@@ -78,14 +81,16 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int perLevel = args.size() > 1 ? args[1].toInt() : 25;
-    const int files = args.size() > 2 ? args[2].toInt() : 20;
-    const int runs = args.size() > 3 ? args[3].toInt() : 3;
+    const int perLevel = args.size() > 1 ? args[1].toInt() : 50;
+    const int matchesPerDir = args.size() > 2 ? args[2].toInt() : 4;
+    const int othersPerDir = args.size() > 3 ? args[3].toInt() : 20;
+    const int runs = args.size() > 4 ? args[4].toInt() : 3;
 
     QTemporaryDir tmp;
-    const int matches = buildTree(tmp.path(), perLevel, files);
-    std::printf("platform %s, %d matches in %d directories, median of %d runs\n",
-                qPrintable(QGuiApplication::platformName()), matches, perLevel * perLevel, runs);
+    const int matches = buildTree(tmp.path(), perLevel, matchesPerDir, othersPerDir);
+    std::printf("platform %s, %d matches among %d files in %d directories, median of %d runs\n",
+                qPrintable(QGuiApplication::platformName()), matches,
+                perLevel * perLevel * (matchesPerDir + othersPerDir), perLevel * perLevel, runs);
 
     QList<double> walks, searches;
     int found = 0;

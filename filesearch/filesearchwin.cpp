@@ -35,7 +35,7 @@ constexpr int HISTORY_MAX_TEXT = 127;
 constexpr int RESULT_ITEM_TYPE = 1000;
 constexpr int SIZE_ROLE = Qt::UserRole + 1;
 // Long enough to gather many records into one append, short enough to look live.
-constexpr int ROW_FLUSH_INTERVAL_MS = 100;
+constexpr int FLUSH_INTERVAL_MS = 100;
 
 void refuse(QWidget *parent, const QString &title, const QString &text)
 {
@@ -103,9 +103,9 @@ FileSearchWin::FileSearchWin(QWidget *parent)
     connect(ui.treeWidget->header(), SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
             SLOT(on_sort(int, Qt::SortOrder)));
 
-    m_rowFlushTimer.setSingleShot(true);
-    m_rowFlushTimer.setInterval(ROW_FLUSH_INTERVAL_MS);
-    connect(&m_rowFlushTimer, &QTimer::timeout, this, &FileSearchWin::flushPendingRows);
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(FLUSH_INTERVAL_MS);
+    connect(&m_flushTimer, &QTimer::timeout, this, &FileSearchWin::flushPending);
 
     createWorkThread();
     readHistory();
@@ -264,6 +264,8 @@ void FileSearchWin::on_search()
     delete m_progressWin;
     m_progressWin = nullptr;
 
+    // Sized now, so the list is complete and laid out when the outcome is reported.
+    ui.treeWidget->header()->resizeSections(QHeaderView::ResizeToContents);
     ui.treeWidget->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     if (m_isUserCancel)
         ui.statusBar->showMessage(tr("User cancel ..."));
@@ -277,7 +279,9 @@ void FileSearchWin::on_childThreadMsg(int type, QString msg, qint64 value)
         return;
     switch (type) {
     case WALK_MSG_TEXT:
-        m_progressWin->info(msg);
+        m_pendingInfo.append(msg);
+        if (!m_flushTimer.isActive())
+            m_flushTimer.start();
         break;
     case WALK_MSG_TOTAL_STEPS:
         m_progressWin->setTotalSteps(int(value));
@@ -297,7 +301,7 @@ void FileSearchWin::on_foundFile(CmpWalkFileInfo *nodeInfo)
     const std::unique_ptr<CmpWalkFileInfo> record(nodeInfo);
     if (record->fileSize == -1) {
         // Every row must be in the list before the search reports its outcome.
-        flushPendingRows();
+        flushPending();
         m_isSearchDone = true;
         return;
     }
@@ -310,22 +314,27 @@ void FileSearchWin::on_foundFile(CmpWalkFileInfo *nodeInfo)
     item->setData(1, SIZE_ROLE, record->fileSize);
     item->setCheckState(0, Qt::Unchecked);
     m_pendingRows.append(item);
-    if (!m_rowFlushTimer.isActive())
-        m_rowFlushTimer.start();
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
 }
 
-void FileSearchWin::flushPendingRows()
+void FileSearchWin::flushPending()
 {
-    m_rowFlushTimer.stop();
-    if (m_pendingRows.isEmpty())
-        return;
-    ui.treeWidget->addTopLevelItems(m_pendingRows);
-    m_pendingRows.clear();
+    m_flushTimer.stop();
+    if (!m_pendingRows.isEmpty()) {
+        ui.treeWidget->addTopLevelItems(m_pendingRows);
+        m_pendingRows.clear();
+    }
+    if (!m_pendingInfo.isEmpty()) {
+        // One append of several lines lays the log out once; each line is still a paragraph.
+        if (m_progressWin)
+            m_progressWin->info(m_pendingInfo.join(QLatin1Char('\n')));
+        m_pendingInfo.clear();
+    }
 }
 
 void FileSearchWin::on_clear()
 {
-    m_rowFlushTimer.stop();
     qDeleteAll(m_pendingRows);
     m_pendingRows.clear();
     ui.treeWidget->clear();

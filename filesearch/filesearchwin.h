@@ -57,7 +57,7 @@ private:
     bool saveHistory();
     void addFileNameReHistory(QString &text);
     void addSuffixHistory(QString &text);
-    void flushPendingRows();
+    void flushPending();
 
     Ui_FileSearchWin ui;
     QThread *m_workThread = nullptr;
@@ -71,10 +71,11 @@ private:
     bool m_isSearching = false;
     // Set by the destructor: records still queued to the window are then only freed.
     bool m_isClosing = false;
-    // Rows made from records but not yet in the list: appending them in batches keeps
-    // the list's relayout from running once per record (see flushPendingRows).
+    // Rows made from records but not yet in the list, and progress lines not yet in the
+    // dialog: handing them over in batches keeps relayouts from running once per message.
     QList<QTreeWidgetItem *> m_pendingRows;
-    QTimer m_rowFlushTimer;
+    QStringList m_pendingInfo;
+    QTimer m_flushTimer;
 
     static QStringList s_fileNameReHistroy;
     static QStringList s_fileSuffixHistroy;

@@ -24,11 +24,14 @@ QStringList FileSearchWin::s_fileNameReHistroy;
 QStringList FileSearchWin::s_fileSuffixHistroy;
 
 namespace {
-const QString FILE_NAME_REGULAR = QStringLiteral("namere");
-const QString FILE_SUFFIX_TYPE = QStringLiteral("suffix");
+// Built at run time, not as literals: Qt's process-wide settings cache keeps copies of keys
+// and values, and a literal's data would vanish with the library when the host unloads it.
+const QString FILE_NAME_REGULAR = QString::fromLatin1("namere");
+const QString FILE_SUFFIX_TYPE = QString::fromLatin1("suffix");
+const QString SETTINGS_ORGANIZATION = QString::fromLatin1("vextral/filesearch");
 
-const QString FILE_NAME_RE_DEFAULT = QStringLiteral(".doc$|.docx$|.ppt$");
-const QString FILE_SUFFIX_DEFAULT = QStringLiteral("doc|docx|ppt");
+const QString FILE_NAME_RE_DEFAULT = QString::fromLatin1(".doc$|.docx$|.ppt$");
+const QString FILE_SUFFIX_DEFAULT = QString::fromLatin1("doc|docx|ppt");
 constexpr int HISTORY_MAX_ENTRIES = 15;
 constexpr int HISTORY_MAX_TEXT = 127;
 
@@ -46,7 +49,7 @@ void refuse(QWidget *parent, const QString &title, const QString &text)
 std::unique_ptr<QSettings> openHistorySettings()
 {
     auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                QStringLiteral("vextral/filesearch"), QString());
+                                                SETTINGS_ORGANIZATION, QString());
     settings->setIniCodec("UTF-8");
     return settings;
 }

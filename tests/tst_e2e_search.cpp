@@ -66,7 +66,10 @@ void TestE2eSearch::searchFromTheHostsAction()
     QTest::keyClicks(dirEdit, root);
     QTest::mouseClick(suffixOn, Qt::LeftButton);
     QVERIFY(suffixOn->isChecked());
+    // The field may offer a remembered entry; typing replaces it, as after a select-all.
+    QTest::keyClick(suffix->lineEdit(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(suffix->lineEdit(), QStringLiteral("txt"));
+    QCOMPARE(suffix->currentText(), QStringLiteral("txt"));
     QTest::mouseClick(search, Qt::LeftButton);
 
     // The search has ended inside the click: its status text is up and every row is in.

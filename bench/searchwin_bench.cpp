@@ -19,7 +19,9 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <time.h>
 
 namespace {
@@ -66,6 +68,25 @@ double walkAlone(const QString &root, int *found)
     worker.on_walkFile(root, 10000, true, false, QString(), true, {QStringLiteral("txt")}, false, 0,
                        false, {}, false, {}, false, {}, false, {});
     return timer.nsecsElapsed() / 1e9;
+}
+
+// Stands in for a walk that finds `count` files at a steady pace over `seconds`: records are
+// queued to the window one call each, as the worker does, and closed by the end marker.
+void feed(FileSearchWin *win, int count, double seconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i <= count; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(seconds * i / count));
+        auto *record = new CmpWalkFileInfo;
+        if (i == count) {
+            record->fileSize = -1;
+        } else {
+            record->filePath = QStringLiteral("/trickle/dir%1/file%2.txt").arg(i / 4).arg(i % 4);
+            record->fileSize = i;
+            record->createTime = record->modifyTime = QStringLiteral("24/01/01 12:00:00");
+        }
+        QMetaObject::invokeMethod(win, "on_foundFile", Qt::QueuedConnection, Q_ARG(CmpWalkFileInfo *, record));
+    }
 }
 
 void prepare(FileSearchWin &win, const QString &dir)
@@ -131,5 +152,21 @@ int main(int argc, char *argv[])
     std::printf("GUI thread CPU while waiting: %.3f s of %.3f s wall (%.1f%%)\n",
                 threadCpuSeconds() - cpuBefore, wall.elapsed() / 1000.0,
                 100.0 * (threadCpuSeconds() - cpuBefore) / (wall.elapsed() / 1000.0));
+
+    // Rows trickling in: the window's own cost shows as the time it needs after the last record.
+    // Last, because the held walk's own end marker reaches the window after this search.
+    {
+        const double feedSeconds = 2.0;
+        WorkerBlocker blocker(&win); // the real walk waits, so only the fed records arrive
+        QElapsedTimer timer;
+        timer.start();
+        std::thread feeder(feed, &win, 10000, feedSeconds);
+        clickSearch(&win);
+        const double search = timer.nsecsElapsed() / 1e9;
+        feeder.join();
+        std::printf("trickle: 10000 records fed over %.1f s, search to status text %.3f s (%d rows)\n",
+                    feedSeconds, search, list->topLevelItemCount());
+    }
+
     return 0;
 }

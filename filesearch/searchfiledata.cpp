@@ -1,5 +1,39 @@
 #include "searchfiledata.h"
 
+#include "dirlisting.h"
+#include "listahead.h"
+#include "walkfilter.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <ctime>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct PendingDir
+{
+    QString path; // absolute, links unresolved: the prefix of every record below it
+    QByteArray nativePath;
+    int depth;
+    ListAhead::Ticket ahead;
+};
+
+QString joinPath(const QString &dir, const QString &name)
+{
+    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
+}
+
+QByteArray joinNative(const QByteArray &dir, const QByteArray &name)
+{
+    return dir.endsWith('/') ? dir + name : dir + '/' + name;
+}
+
+} // namespace
+
 SearchFileData::SearchFileData(QObject *parent)
     : QObject(parent)
 {
@@ -28,12 +62,129 @@ int SearchFileData::getFileNums() const
     return m_fileNums.load();
 }
 
-void SearchFileData::on_walkFile(QString, int, bool, bool, QString, bool, QStringList, bool, qint64,
-                                 bool, QDateTime, bool, QDateTime, bool, QDateTime, bool, QDateTime)
+void SearchFileData::on_walkFile(QString searchPath, int maxResultNum, bool isNoSymlink,
+                                 bool isFileNameRe, QString fileNameRe,
+                                 bool isFileSuffixType, QStringList fileSuffixType,
+                                 bool isFileSize, qint64 fileSizeLimit,
+                                 bool isFileCreateTimeLater, QDateTime createTimeLater,
+                                 bool isFileCreateTimeEarlier, QDateTime createTimeEarlier,
+                                 bool isFileModifyLater, QDateTime modifyTimeLater,
+                                 bool isFileModifyEarlier, QDateTime modifyTimeEarlier)
 {
-    // The walk itself comes later; every request must still be closed by the end marker.
+    WalkFilter filter;
+    if (isFileSuffixType)
+        filter.setSuffixes(fileSuffixType);
+    if (isFileNameRe)
+        filter.setNamePattern(fileNameRe);
+    if (isFileSize)
+        filter.setMinSize(fileSizeLimit);
+    if (isFileCreateTimeLater)
+        filter.setCreateLater(createTimeLater);
+    if (isFileCreateTimeEarlier)
+        filter.setCreateEarlier(createTimeEarlier);
+    if (isFileModifyLater)
+        filter.setModifyLater(modifyTimeLater);
+    if (isFileModifyEarlier)
+        filter.setModifyEarlier(modifyTimeEarlier);
+    // The record texts are converted without re-reading the zone each time; pick up a zone
+    // changed since the last walk here, once.
+    tzset();
+
+    const QDir startDir(searchPath);
+    const QByteArray startOpenPath = QFile::encodeName(startDir.path());
+    const QString startPath = startDir.absolutePath();
+
+    // The back of the vector is the front of the pending list. Declared before the lister, so
+    // that its tickets outlive every task still running.
+    std::vector<PendingDir> pending;
+    pending.push_back({startPath, startOpenPath, 0, nullptr});
+    ListAhead lister(isNoSymlink, filter.needsMetaOfEveryFile());
+    // (device, inode) of the directories from the start down to the current one.
+    std::vector<std::pair<dev_t, ino_t>> chain;
+    int foundCount = 0;
+    int dirCount = 0;
+    size_t lowestPending = 0;
+    bool isFirstDir = true;
+
+    while (!pending.empty()) {
+        PendingDir current = std::move(pending.back());
+        pending.pop_back();
+        DirListing &listing = lister.take(std::move(current.ahead), current.nativePath);
+        chain.resize(size_t(current.depth));
+        bool entered = false;
+        if (listing.isListed()) {
+            const std::pair<dev_t, ino_t> id(listing.device(), listing.inode());
+            // Entering a directory that is already on the way down to it would never end.
+            entered = std::find(chain.begin(), chain.end(), id) == chain.end();
+            if (entered)
+                chain.push_back(id);
+        }
+        if (!entered) {
+            listing.dirs().clear();
+            listing.files().clear();
+        }
+
+        const QByteArray nativeBase = isFirstDir ? QFile::encodeName(startPath) : current.nativePath;
+        for (const ListedEntry &dir : listing.dirs()) {
+            pending.push_back({joinPath(current.path, dir.name),
+                               joinNative(nativeBase, listing.nativeName(dir)), current.depth + 1,
+                               nullptr});
+            if (++dirCount % 1000 == 0)
+                emit outMsg(WALK_MSG_TEXT, tr("scan %1 dirs").arg(dirCount));
+        }
+        // The next directories to enter are at the back.
+        const size_t window = std::min(pending.size(), size_t(ListAhead::MAX_OUTSTANDING));
+        for (size_t i = 1; i <= window && lister.hasRoom(); ++i) {
+            PendingDir &next = pending[pending.size() - i];
+            if (!next.ahead)
+                next.ahead = lister.start(next.nativePath);
+        }
+        if (isFirstDir) {
+            emit outMsg(WALK_MSG_TOTAL_STEPS, QString(), dirCount);
+            lowestPending = size_t(dirCount);
+        }
+        if (pending.size() < lowestPending) {
+            emit outMsg(WALK_MSG_STEP, QString(), 0);
+            lowestPending = pending.size();
+        }
+
+        for (ListedEntry &file : listing.files()) {
+            if (!filter.passesName(file.name))
+                continue;
+            // A file that is gone by now is simply not found.
+            if (!listing.fetchMeta(file) || (filter.needsMeta() && !filter.passesMeta(file.meta)))
+                continue;
+            auto *record = new CmpWalkFileInfo;
+            record->filePath = joinPath(current.path, file.name);
+            record->fileSize = file.meta.size;
+            if (file.meta.hasBirthTime)
+                record->createTime = localTimeText(file.meta.birthMSecs);
+            record->modifyTime = localTimeText(file.meta.modifyMSecs);
+            emit s_foundFile(record);
+            if (m_cancel.load(std::memory_order_relaxed)) {
+                emit outMsg(WALK_MSG_TEXT, tr("compare canceled ..."));
+                break;
+            }
+            if (++foundCount % 100 == 0)
+                emit outMsg(WALK_MSG_TEXT, tr("search found %1 file .").arg(foundCount));
+        }
+
+        if (foundCount >= maxResultNum) {
+            emit outMsg(WALK_MSG_TEXT,
+                        tr("Current number of results %1 has exceeded the maximum number of "
+                           "results %2 !")
+                            .arg(foundCount)
+                            .arg(maxResultNum));
+            break;
+        }
+        if (m_cancel.load(std::memory_order_relaxed))
+            break;
+        isFirstDir = false;
+    }
+
+    lister.finish();
     m_isDone.store(true);
-    m_fileNums.store(0);
+    m_fileNums.store(foundCount);
     auto *endMarker = new CmpWalkFileInfo;
     endMarker->fileSize = -1;
     emit s_foundFile(endMarker);

@@ -1,0 +1,75 @@
+#ifndef DIRLISTING_H
+#define DIRLISTING_H
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+#include <sys/types.h>
+
+// What the filter chain and the found-file record need of a file's metadata, read in one
+// statx call. Times are milliseconds since the epoch, compared as integers: QFileInfo's
+// QDateTime times each cost a local-time conversion.
+struct FileMeta
+{
+    qint64 size = 0;
+    qint64 modifyMSecs = 0;
+    qint64 birthMSecs = 0;
+    bool hasBirthTime = false;
+};
+
+struct ListedEntry
+{
+    QString name;
+    // The lower-cased name, the key of QDir::Name | QDir::IgnoreCase; left empty for a name
+    // of ASCII only, which is lowered while it is compared.
+    QString sortKey;
+    bool isAscii = false;
+    int nativeOffset = 0; // the raw name, in the listing's name buffer
+    int nativeSize = 0;
+    FileMeta meta;
+    bool hasMeta = false;
+    bool metaFailed = false;
+};
+
+// One directory read in a single pass and split into subdirectories and files, as the two
+// listings of QDir with (Dirs | NoDot | NoDotDot) and (Files | NoDot | NoDotDot [| NoSymLinks])
+// and its default sorting would give them: hidden names and special files are left out,
+// links to directories count as directories, links to files as files, and links to anything
+// else (which QDir would put in both listings) or to nothing are left out.
+class DirListing
+{
+public:
+    DirListing() = default;
+    ~DirListing();
+    DirListing(const DirListing &) = delete;
+    DirListing &operator=(const DirListing &) = delete;
+
+    // Opens and reads the directory and sorts both listings; they stay empty if it can't be
+    // read. With allMeta every file's metadata is read as well.
+    void list(const QByteArray &nativePath, bool noSymlinks, bool allMeta);
+    bool isListed() const { return m_fd >= 0; }
+    dev_t device() const { return m_device; }
+    ino_t inode() const { return m_inode; }
+    std::vector<ListedEntry> &dirs() { return m_dirs; }
+    std::vector<ListedEntry> &files() { return m_files; }
+    QByteArray nativeName(const ListedEntry &entry) const;
+
+    // Fills entry.meta from the file (the link's target for a link); false if it is gone.
+    bool fetchMeta(ListedEntry &entry) const;
+
+private:
+    void read(bool noSymlinks);
+    void close();
+
+    int m_fd = -1;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    std::vector<char> m_buffer;
+    QByteArray m_names;
+    std::vector<ListedEntry> m_dirs;
+    std::vector<ListedEntry> m_files;
+};
+
+#endif

@@ -1,0 +1,66 @@
+#ifndef LISTAHEAD_H
+#define LISTAHEAD_H
+
+#include "dirlisting.h"
+
+#include <QRunnable>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <memory>
+
+// One directory listed on a helper thread. The walk's thread takes the listing over only
+// after done has been released (or after running the task itself), so the two never touch it
+// at the same time.
+class ListingTask : public QRunnable
+{
+public:
+    ListingTask(const QByteArray &path, bool noSymlinks, bool allMeta);
+    void run() override;
+
+    DirListing listing;
+    QSemaphore done;
+
+private:
+    QByteArray m_path;
+    bool m_noSymlinks;
+    bool m_allMeta;
+};
+
+// Lists the directories that the walk will enter next on other threads while it works on the
+// current one. The walk still consumes them one by one in its own order, so nothing it reports
+// changes; only the waiting for the file system overlaps.
+class ListAhead
+{
+public:
+    using Ticket = std::unique_ptr<ListingTask>;
+    // Each listing ahead holds a descriptor until the walk gets to it: keep the host's
+    // process well below its limit.
+    static constexpr int MAX_OUTSTANDING = 64;
+
+    // Helpers are only worth their hand-over when every file's metadata is read (allMeta):
+    // a directory's names alone are listed faster than a helper is woken and waited for.
+    ListAhead(bool noSymlinks, bool allMeta);
+    ~ListAhead();
+    ListAhead(const ListAhead &) = delete;
+    ListAhead &operator=(const ListAhead &) = delete;
+
+    // Whether another directory may be listed ahead now.
+    bool hasRoom() const;
+    Ticket start(const QByteArray &path);
+    // The listing of the directory: from its ticket if it has one, otherwise read here. It
+    // stays valid until the next call.
+    DirListing &take(Ticket ticket, const QByteArray &path);
+    // Drops what is queued and waits for what runs: after it no helper touches the disk.
+    void finish();
+
+private:
+    bool m_noSymlinks;
+    bool m_allMeta;
+    int m_outstanding = 0;
+    DirListing m_local;
+    Ticket m_current;
+    QThreadPool m_pool;
+};
+
+#endif

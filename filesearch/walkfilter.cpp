@@ -1,0 +1,141 @@
+#include "walkfilter.h"
+
+#include <ctime>
+
+namespace {
+
+bool listHas(const QStringList &list, QStringView text)
+{
+    for (const QString &entry : list) {
+        if (QStringView(entry) == text)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void WalkFilter::setSuffixes(const QStringList &suffixes)
+{
+    m_suffixOn = true;
+    m_suffixes = suffixes;
+}
+
+void WalkFilter::setNamePattern(const QString &pattern)
+{
+    m_patternOn = true;
+    m_pattern.setPattern(pattern);
+    m_pattern.optimize();
+}
+
+void WalkFilter::setMinSize(qint64 bytes)
+{
+    m_sizeOn = true;
+    m_minSize = bytes;
+}
+
+WalkFilter::Bound WalkFilter::makeBound(const QDateTime &dateTime)
+{
+    Bound bound;
+    bound.on = true;
+    bound.valid = dateTime.isValid();
+    bound.msecs = bound.valid ? dateTime.toMSecsSinceEpoch() : 0;
+    return bound;
+}
+
+void WalkFilter::setCreateLater(const QDateTime &bound)
+{
+    m_createLater = makeBound(bound);
+}
+
+void WalkFilter::setCreateEarlier(const QDateTime &bound)
+{
+    m_createEarlier = makeBound(bound);
+}
+
+void WalkFilter::setModifyLater(const QDateTime &bound)
+{
+    m_modifyLater = makeBound(bound);
+}
+
+void WalkFilter::setModifyEarlier(const QDateTime &bound)
+{
+    m_modifyEarlier = makeBound(bound);
+}
+
+bool WalkFilter::passesName(const QString &name) const
+{
+    if (m_suffixOn) {
+        // As QFileInfo::suffix and completeSuffix: after the last and after the first dot.
+        const int lastDot = name.lastIndexOf(QLatin1Char('.'));
+        if (lastDot < 0 || lastDot == name.size() - 1)
+            return false;
+        if (!listHas(m_suffixes, QStringView(name).mid(lastDot + 1))) {
+            const int firstDot = name.indexOf(QLatin1Char('.'));
+            if (!m_suffixes.contains(name.mid(firstDot + 1).toLower()))
+                return false;
+        }
+    }
+    // A pattern that does not compile matches nothing (and is not asked, which would warn).
+    if (m_patternOn && (!m_pattern.isValid() || !m_pattern.match(name).hasMatch()))
+        return false;
+    return true;
+}
+
+bool WalkFilter::needsMeta() const
+{
+    return m_sizeOn || m_createLater.on || m_createEarlier.on || m_modifyLater.on
+           || m_modifyEarlier.on;
+}
+
+bool WalkFilter::needsMetaOfEveryFile() const
+{
+    return needsMeta() && !m_suffixOn && !m_patternOn;
+}
+
+bool WalkFilter::passesMeta(const FileMeta &meta) const
+{
+    if (m_sizeOn && meta.size < m_minSize)
+        return false;
+    // A file system that reports no creation time leaves nothing to compare.
+    if (m_createLater.on
+        && !(m_createLater.valid && meta.hasBirthTime && m_createLater.msecs < meta.birthMSecs))
+        return false;
+    if (m_createEarlier.on
+        && !(m_createEarlier.valid && meta.hasBirthTime && meta.birthMSecs < m_createEarlier.msecs))
+        return false;
+    if (m_modifyLater.on && !(m_modifyLater.valid && m_modifyLater.msecs < meta.modifyMSecs))
+        return false;
+    if (m_modifyEarlier.on
+        && !(m_modifyEarlier.valid && meta.modifyMSecs < m_modifyEarlier.msecs))
+        return false;
+    return true;
+}
+
+QString localTimeText(qint64 msecsSinceEpoch)
+{
+    // localtime_r rather than QDateTime: Qt re-reads the zone (three stats of /etc/localtime)
+    // on every conversion, and a walk converts two times per found file. The walk refreshes
+    // the zone once at its start.
+    time_t secs = time_t(msecsSinceEpoch / 1000);
+    if (msecsSinceEpoch % 1000 < 0)
+        --secs;
+    struct tm local;
+    if (!localtime_r(&secs, &local))
+        return QString();
+    QString text(17, Qt::Uninitialized);
+    QChar *out = text.data();
+    const auto twoDigits = [&out](int value, char separator) {
+        *out++ = QLatin1Char(char('0' + value / 10));
+        *out++ = QLatin1Char(char('0' + value % 10));
+        if (separator)
+            *out++ = QLatin1Char(separator);
+    };
+    twoDigits(((local.tm_year + 1900) % 100 + 100) % 100, '/');
+    twoDigits(local.tm_mon + 1, '/');
+    twoDigits(local.tm_mday, ' ');
+    twoDigits(local.tm_hour, ':');
+    twoDigits(local.tm_min, ':');
+    twoDigits(local.tm_sec, 0);
+    return text;
+}

@@ -1,0 +1,56 @@
+#ifndef WALKFILTER_H
+#define WALKFILTER_H
+
+#include "dirlisting.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QStringList>
+
+// The switched-on criteria of one walk request, tested in their fixed order: suffix, name
+// pattern, size, creation later/earlier, modification later/earlier. The name tests come
+// first and need no metadata, so a file they reject is never asked for its size or times.
+class WalkFilter
+{
+public:
+    void setSuffixes(const QStringList &suffixes);
+    void setNamePattern(const QString &pattern);
+    void setMinSize(qint64 bytes);
+    void setCreateLater(const QDateTime &bound);
+    void setCreateEarlier(const QDateTime &bound);
+    void setModifyLater(const QDateTime &bound);
+    void setModifyEarlier(const QDateTime &bound);
+
+    bool passesName(const QString &name) const;
+    bool needsMeta() const;
+    // No name test can spare a file its metadata.
+    bool needsMetaOfEveryFile() const;
+    bool passesMeta(const FileMeta &meta) const;
+
+private:
+    // A bound as milliseconds since the epoch; an invalid date-time is no point in time, so
+    // no file can be shown to lie on either side of it.
+    struct Bound
+    {
+        bool on = false;
+        bool valid = false;
+        qint64 msecs = 0;
+    };
+    static Bound makeBound(const QDateTime &dateTime);
+
+    bool m_suffixOn = false;
+    QStringList m_suffixes;
+    bool m_patternOn = false;
+    QRegularExpression m_pattern;
+    bool m_sizeOn = false;
+    qint64 m_minSize = 0;
+    Bound m_createLater;
+    Bound m_createEarlier;
+    Bound m_modifyLater;
+    Bound m_modifyEarlier;
+};
+
+// "yy/MM/dd hh:mm:ss" in local time, as QDateTime::toString would give it.
+QString localTimeText(qint64 msecsSinceEpoch);
+
+#endif

@@ -1,0 +1,305 @@
+// The walk's order, its messages, the result limit, cancel and the end marker.
+
+#include "tst_walkutil.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <unistd.h>
+
+class TestWalk : public QObject
+{
+    Q_OBJECT
+private slots:
+    void order_data();
+    void order();
+    void messages_data();
+    void messages();
+    void limitHandsOverTheWholeDirectory();
+    void thousandthDirAndHundredthFile();
+    void cancelStopsAfterTheDirectory_data();
+    void cancelStopsAfterTheDirectory();
+    void badStartWalksNothing_data();
+    void badStartWalksNothing();
+    void startSpellingsGiveCleanAbsolutePaths_data();
+    void startSpellingsGiveCleanAbsolutePaths();
+    void unreadableDirContributesNothing();
+    void requestsInAWorkerThreadEachEnd();
+};
+
+void TestWalk::order_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("expected");
+    // Each dir holds one file "f"; siblings are entered last name first, files before subdirs.
+    QTest::newRow("R/A/B/B1/C") << QStringList{"f", "A/f", "B/f", "B/B1/f", "C/f"}
+                                << QStringList{"f", "C/f", "B/f", "B/B1/f", "A/f"};
+    QTest::newRow("case ignored")
+        << QStringList{"b.txt", "A.txt", "C.txt", "a1/x", "B1/x", "c1/x"}
+        << QStringList{"A.txt", "b.txt", "C.txt", "c1/x", "B1/x", "a1/x"};
+    QTest::newRow("files before subdirs, by name")
+        << QStringList{"z/f", "m", "a", "z/y/f", "z/b"}
+        << QStringList{"a", "m", "z/b", "z/f", "z/y/f"};
+}
+
+void TestWalk::order()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, expected);
+    QTemporaryDir root;
+    for (const QString &f : files)
+        QVERIFY(makeFile(root.filePath(f)));
+    WalkRequest request;
+    request.searchPath = root.path();
+    const WalkLog log = runWalk(request);
+    QCOMPARE(log.paths(root.path()), expected);
+    QCOMPARE(log.records.first().filePath, root.path() + "/" + expected.first());
+    QCOMPARE(log.events.last(), QString("end"));
+    QCOMPARE(log.fileNums, expected.size());
+}
+
+void TestWalk::messages_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("dirs");
+    QTest::addColumn<int>("maxResultNum");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("empty start") << QStringList() << QStringList() << 10
+                                 << QStringList{"msg 2 0 ", "end"};
+    QTest::newRow("three subdirs, each its step after its listing")
+        << QStringList{"a/f"} << QStringList{"b", "c"} << 10
+        << QStringList{"msg 2 3 ", "msg 3 0 ", "msg 3 0 ", "msg 3 0 ", "file a/f", "end"};
+    QTest::newRow("step once per top-level subtree")
+        << QStringList{"a/x/f", "a/y/f"} << QStringList() << 10
+        << QStringList{"msg 2 1 ", "file a/y/f", "msg 3 0 ", "file a/x/f", "end"};
+    QTest::newRow("limit reached exactly stops the walk")
+        << QStringList{"f1", "f2", "s/g"} << QStringList() << 2
+        << QStringList{"msg 2 1 ", "file f1", "file f2",
+                       "msg 1 0 Current number of results 2 has exceeded the maximum number of "
+                       "results 2 !",
+                       "end"};
+    QTest::newRow("limit 0 stops after the start's files")
+        << QStringList{"s/g"} << QStringList() << 0
+        << QStringList{"msg 2 1 ",
+                       "msg 1 0 Current number of results 0 has exceeded the maximum number of "
+                       "results 0 !",
+                       "end"};
+}
+
+void TestWalk::messages()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, dirs);
+    QFETCH(int, maxResultNum);
+    QFETCH(QStringList, expected);
+    QTemporaryDir root;
+    for (const QString &f : files)
+        QVERIFY(makeFile(root.filePath(f)));
+    for (const QString &d : dirs)
+        QVERIFY(QDir(root.path()).mkpath(d));
+    WalkRequest request;
+    request.searchPath = root.path();
+    request.maxResultNum = maxResultNum;
+    WalkLog log = runWalk(request);
+    log.events.replaceInStrings(root.path() + "/", QString());
+    QCOMPARE(log.events, expected);
+    QVERIFY(log.doneBeforeEnd);
+}
+
+void TestWalk::limitHandsOverTheWholeDirectory()
+{
+    QTemporaryDir root;
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(makeFile(root.filePath(QString("f%1.txt").arg(i, 2, 10, QChar('0')))));
+    QVERIFY(makeFile(root.filePath("sub/late.txt")));
+    WalkRequest request;
+    request.searchPath = root.path();
+    request.maxResultNum = 1;
+    const WalkLog log = runWalk(request);
+    QCOMPARE(log.records.size(), 50);
+    QCOMPARE(log.messages().last(),
+             QString("msg 1 0 Current number of results 50 has exceeded the maximum number of "
+                     "results 1 !"));
+    QCOMPARE(log.events.last(), QString("end"));
+    QCOMPARE(log.fileNums, 50);
+}
+
+void TestWalk::thousandthDirAndHundredthFile()
+{
+    QTemporaryDir root;
+    // 999 directories in the start; the 1000th is found inside "files", entered first.
+    for (int i = 0; i < 998; ++i)
+        QVERIFY(QDir().mkdir(root.filePath(QString("d%1").arg(i, 3, 10, QChar('0')))));
+    for (int i = 0; i < 150; ++i)
+        QVERIFY(makeFile(root.filePath(QString("files/f%1").arg(i, 3, 10, QChar('0')))));
+    QVERIFY(QDir().mkdir(root.filePath("files/zz")));
+    WalkRequest request;
+    request.searchPath = root.path();
+    WalkLog log = runWalk(request);
+    log.events.replaceInStrings(root.path() + "/", QString());
+    QCOMPARE(log.events.filter(QRegularExpression("^msg 1 ")),
+             (QStringList{"msg 1 0 scan 1000 dirs", "msg 1 0 search found 100 file ."}));
+    QCOMPARE(log.events.indexOf("msg 1 0 scan 1000 dirs"), log.events.indexOf("msg 2 999 ") + 1);
+    const int hundredth = log.events.indexOf("file files/f099");
+    QCOMPARE(log.events.at(hundredth + 1), QString("msg 1 0 search found 100 file ."));
+    QCOMPARE(log.events.count("msg 3 0 "), 999);
+    QCOMPARE(log.fileNums, 150);
+}
+
+void TestWalk::cancelStopsAfterTheDirectory_data()
+{
+    QTest::addColumn<int>("maxResultNum");
+    QTest::addColumn<int>("cancelAtRecord");
+    QTest::addColumn<QStringList>("expectedPaths");
+    QTest::addColumn<QStringList>("expectedTexts");
+    // b is entered before a; b holds one file, a five.
+    QTest::newRow("cancel") << 100 << 2 << QStringList{"b/g", "a/f0"}
+                            << QStringList{"msg 1 0 compare canceled ..."};
+    QTest::newRow("cancel with the limit reached too")
+        << 2 << 3 << QStringList{"b/g", "a/f0", "a/f1"}
+        << QStringList{"msg 1 0 compare canceled ...",
+                       "msg 1 0 Current number of results 2 has exceeded the maximum number of "
+                       "results 2 !"};
+}
+
+void TestWalk::cancelStopsAfterTheDirectory()
+{
+    QFETCH(int, maxResultNum);
+    QFETCH(int, cancelAtRecord);
+    QFETCH(QStringList, expectedPaths);
+    QFETCH(QStringList, expectedTexts);
+    QTemporaryDir root;
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(makeFile(root.filePath(QString("a/f%1").arg(i))));
+    QVERIFY(makeFile(root.filePath("b/g")));
+    QVERIFY(makeFile(root.filePath("a/after/h")));
+    WalkRequest request;
+    request.searchPath = root.path();
+    request.maxResultNum = maxResultNum;
+    const WalkLog log = runWalk(request, [&](SearchFileData &worker, const WalkLog &soFar) {
+        if (soFar.records.size() == cancelAtRecord)
+            worker.setCancel(true);
+    });
+    QCOMPARE(log.paths(root.path()), expectedPaths);
+    QCOMPARE(log.events.filter(QRegularExpression("^msg 1 ")), expectedTexts);
+    // The file handed over when the cancel was seen is not counted.
+    QCOMPARE(log.fileNums, log.records.size() - 1);
+    QVERIFY(log.doneBeforeEnd);
+    QCOMPARE(log.events.last(), QString("end"));
+    QCOMPARE(log.endMarkers, 1);
+}
+
+void TestWalk::badStartWalksNothing_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("maxResultNum");
+    QTest::addColumn<QStringList>("expected");
+    const QString limit0 =
+        "msg 1 0 Current number of results 0 has exceeded the maximum number of results 0 !";
+    QTest::newRow("missing") << "missing" << 5 << QStringList{"msg 2 0 ", "end"};
+    QTest::newRow("a file") << "file" << 5 << QStringList{"msg 2 0 ", "end"};
+    QTest::newRow("missing, limit 0") << "missing" << 0 << QStringList{"msg 2 0 ", limit0, "end"};
+}
+
+void TestWalk::badStartWalksNothing()
+{
+    QFETCH(QString, start);
+    QFETCH(int, maxResultNum);
+    QFETCH(QStringList, expected);
+    QTemporaryDir root;
+    QVERIFY(makeFile(root.filePath("file")));
+    WalkRequest request;
+    request.searchPath = root.filePath(start);
+    request.maxResultNum = maxResultNum;
+    const WalkLog log = runWalk(request);
+    QCOMPARE(log.events, expected);
+    QCOMPARE(log.fileNums, 0);
+}
+
+void TestWalk::startSpellingsGiveCleanAbsolutePaths_data()
+{
+    QTest::addColumn<QString>("start"); // "<root>" stands for the fixture's absolute path
+    QTest::newRow("relative") << "sub";
+    QTest::newRow("relative with dot") << "./sub/.";
+    QTest::newRow("doubled and trailing slashes") << "<root>//sub/";
+    QTest::newRow("up and down again") << "<root>/sub/deeper/..";
+}
+
+void TestWalk::startSpellingsGiveCleanAbsolutePaths()
+{
+    QFETCH(QString, start);
+    QTemporaryDir root;
+    QVERIFY(makeFile(root.filePath("sub/f")));
+    QVERIFY(makeFile(root.filePath("sub/deeper/g")));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(root.path()));
+    WalkRequest request;
+    request.searchPath = start.replace("<root>", root.path());
+    const WalkLog log = runWalk(request);
+    QVERIFY(QDir::setCurrent(previous));
+    QStringList paths;
+    for (const CmpWalkFileInfo &r : log.records)
+        paths << r.filePath;
+    QCOMPARE(paths, (QStringList{root.filePath("sub/f"), root.filePath("sub/deeper/g")}));
+}
+
+void TestWalk::unreadableDirContributesNothing()
+{
+    if (geteuid() == 0)
+        QSKIP("permission bits do not stop root; run as another user to see this");
+    QTemporaryDir root;
+    QVERIFY(makeFile(root.filePath("closed/hidden.txt")));
+    QVERIFY(makeFile(root.filePath("open/seen.txt")));
+    QVERIFY(QFile::setPermissions(root.filePath("closed"), QFileDevice::Permissions()));
+    WalkRequest request;
+    request.searchPath = root.path();
+    WalkLog log = runWalk(request);
+    QFile::setPermissions(root.filePath("closed"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                       | QFileDevice::ExeOwner);
+    log.events.replaceInStrings(root.path() + "/", QString());
+    QCOMPARE(log.events, (QStringList{"msg 2 2 ", "msg 3 0 ", "file open/seen.txt", "msg 3 0 ",
+                                      "end"}));
+}
+
+void TestWalk::requestsInAWorkerThreadEachEnd()
+{
+    QTemporaryDir root;
+    QVERIFY(makeFile(root.filePath("a/x.txt")));
+    QVERIFY(makeFile(root.filePath("b/y.txt")));
+    QThread thread;
+    auto *worker = new SearchFileData;
+    worker->moveToThread(&thread);
+    connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+    thread.start();
+
+    QStringList seen;
+    int ends = 0;
+    QObject receiver;
+    // The records are made in the worker thread and must be read and freed in this one.
+    connect(worker, &SearchFileData::s_foundFile, &receiver, [&](CmpWalkFileInfo *info) {
+        if (info->fileSize == -1)
+            ++ends;
+        else
+            seen << QFileInfo(info->filePath).fileName();
+        delete info;
+    }, Qt::QueuedConnection);
+    WalkRequest first;
+    first.searchPath = root.path();
+    WalkRequest second = first;
+    second.isFileNameRe = true;
+    second.fileNameRe = "^y";
+    for (const WalkRequest &q : {first, second}) {
+        // The walk runs in the worker's thread, so the request is queued there.
+        QMetaObject::invokeMethod(worker, [worker, q] { emitRequest(*worker, q); },
+                                  Qt::QueuedConnection);
+    }
+    QTRY_COMPARE(ends, 2);
+    QCOMPARE(seen, (QStringList{"y.txt", "x.txt", "y.txt"}));
+    QCOMPARE(worker->getFileNums(), 1);
+    thread.quit();
+    QVERIFY(thread.wait(5000));
+}
+
+QTEST_GUILESS_MAIN(TestWalk)
+#include "tst_walk.moc"

@@ -1,0 +1,366 @@
+// What the walk lists and finds: the filter chain, hidden and special entries, links, loops
+// of links, missing creation times, and its records against Qt's own listing of the tree.
+
+#include "tst_walkutil.h"
+
+#include <QTemporaryDir>
+
+#include <ctime>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString TIME_FORMAT = "yy/MM/dd hh:mm:ss";
+
+// A point in time next to which the fixture's modification times lie.
+QDateTime pivot()
+{
+    return QDateTime(QDate(2024, 3, 10), QTime(12, 0));
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+// The walk as Qt's listings give it, two listings per directory and QFileInfo times.
+QStringList referenceWalk(const QString &start)
+{
+    QStringList pending{start};
+    QStringList records;
+    while (!pending.isEmpty()) {
+        const QString current = pending.takeFirst();
+        const QFileInfoList dirs = QDir(current).entryInfoList(
+            QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        for (const QFileInfo &dir : dirs)
+            pending.prepend(dir.absoluteFilePath());
+        QDir fileDir(current);
+        fileDir.setFilter(QDir::Files | QDir::NoDotAndDotDot);
+        for (const QFileInfo &f : fileDir.entryInfoList())
+            records << QString("%1|%2|%3|%4").arg(f.absoluteFilePath()).arg(f.size())
+                           .arg(f.birthTime().toString(TIME_FORMAT), f.lastModified().toString(TIME_FORMAT));
+    }
+    return records;
+}
+
+} // namespace
+
+class TestWalkFilter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void filterChain_data();
+    void filterChain();
+    void hiddenAndSpecialLeftOut();
+    void symlinks_data();
+    void symlinks();
+    void loopsOfLinksEnd_data();
+    void loopsOfLinksEnd();
+    void deepTree();
+    void noBirthTime_data();
+    void noBirthTime();
+    void recordsAsQtListsThem_data();
+    void recordsAsQtListsThem();
+};
+
+void TestWalkFilter::initTestCase()
+{
+    // A zone with summer time, so that a time text in the wrong zone shows.
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+}
+
+void TestWalkFilter::filterChain_data()
+{
+    QTest::addColumn<WalkRequest>("request");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList all{"a.tar.gz", "a.GZ", "a.tar.GZ", "a.gz", "a.DOC", "a.doc", "noext",
+                          "dot.", "report.doc", "reportXdoc", "limit", "under", "atPivot",
+                          "afterPivot", "beforePivot"};
+    const QDateTime now = QDateTime::currentDateTime();
+    WalkRequest q;
+
+    q = {};
+    q.fileSuffixType = QStringList{"nothing"};
+    q.fileNameRe = "nothing";
+    q.fileSizeLimit = 1 << 30;
+    q.createTimeLater = q.modifyTimeLater = now.addYears(1);
+    q.createTimeEarlier = q.modifyTimeEarlier = now.addYears(-100);
+    QTest::newRow("values of switches off are ignored") << q << all;
+
+    q = {};
+    q.isFileSuffixType = true;
+    q.fileSuffixType = QStringList{"gz"};
+    QTest::newRow("suffix gz: own suffix or lowered complete suffix")
+        << q << QStringList{"a.tar.gz", "a.GZ", "a.gz"};
+    q.fileSuffixType = QStringList{"tar.gz"};
+    QTest::newRow("suffix tar.gz: lowered complete suffix")
+        << q << QStringList{"a.tar.gz", "a.tar.GZ"};
+    q.fileSuffixType = QStringList{"DOC"};
+    QTest::newRow("suffix DOC: entries are not lowered") << q << QStringList{"a.DOC"};
+    q.fileSuffixType = QStringList{"", " doc", "doc "};
+    QTest::newRow("empty and blank-padded entries match nothing") << q << QStringList();
+
+    q = {};
+    q.isFileNameRe = true;
+    q.fileNameRe = ".doc$";
+    QTest::newRow("pattern searched, case-sensitive")
+        << q << QStringList{"a.doc", "report.doc", "reportXdoc"};
+    q.fileNameRe = "";
+    QTest::newRow("empty pattern matches every name") << q << all;
+    q.fileNameRe = "(";
+    QTest::newRow("pattern that does not compile matches nothing") << q << QStringList();
+
+    q = {};
+    q.isFileSize = true;
+    q.fileSizeLimit = 1000;
+    QTest::newRow("size at least the limit") << q << QStringList{"limit"};
+
+    q = {};
+    q.isFileModifyLater = true;
+    q.modifyTimeLater = pivot();
+    QTest::newRow("modified strictly later") << q << QStringList{"afterPivot"};
+    q = {};
+    q.isFileModifyEarlier = true;
+    q.modifyTimeEarlier = pivot();
+    QStringList earlier = all;
+    earlier.removeAll("atPivot");
+    earlier.removeAll("afterPivot");
+    QTest::newRow("modified strictly earlier") << q << earlier;
+    q.modifyTimeEarlier = QDateTime();
+    QTest::newRow("invalid bound: no file lies before it") << q << QStringList();
+
+    q = {};
+    q.isFileCreateTimeLater = true;
+    q.createTimeLater = now.addSecs(-3600);
+    QTest::newRow("created later than an hour ago") << q << all;
+    q.createTimeLater = now.addSecs(3600);
+    QTest::newRow("created later than in an hour") << q << QStringList();
+    q = {};
+    q.isFileCreateTimeEarlier = true;
+    q.createTimeEarlier = now.addSecs(3600);
+    QTest::newRow("created earlier than in an hour") << q << all;
+    q.createTimeEarlier = now.addSecs(-3600);
+    QTest::newRow("created earlier than an hour ago") << q << QStringList();
+
+    q = {};
+    q.isFileSuffixType = q.isFileNameRe = q.isFileSize = true;
+    q.isFileCreateTimeLater = q.isFileCreateTimeEarlier = true;
+    q.isFileModifyLater = q.isFileModifyEarlier = true;
+    q.fileSuffixType = QStringList{"doc"};
+    q.fileNameRe = "^rep";
+    q.fileSizeLimit = 0;
+    q.createTimeLater = now.addSecs(-3600);
+    q.createTimeEarlier = now.addSecs(3600);
+    q.modifyTimeLater = pivot().addDays(-2);
+    q.modifyTimeEarlier = pivot();
+    QTest::newRow("all seven") << q << QStringList{"report.doc"};
+}
+
+void TestWalkFilter::filterChain()
+{
+    QFETCH(WalkRequest, request);
+    QFETCH(QStringList, expected);
+    QTemporaryDir root;
+    const QDateTime old = pivot().addDays(-1);
+    for (const char *name : {"a.tar.gz", "a.GZ", "a.tar.GZ", "a.gz", "a.DOC", "a.doc", "noext",
+                             "dot.", "report.doc", "reportXdoc", "under"})
+        QVERIFY(makeFile(root.filePath(name), 0, old));
+    QVERIFY(makeFile(root.filePath("under"), 999, old));
+    QVERIFY(makeFile(root.filePath("limit"), 1000, old));
+    QVERIFY(makeFile(root.filePath("atPivot"), 0, pivot()));
+    QVERIFY(makeFile(root.filePath("afterPivot"), 0, pivot().addMSecs(1)));
+    QVERIFY(makeFile(root.filePath("beforePivot"), 0, pivot().addMSecs(-1)));
+    request.searchPath = root.path();
+    const WalkLog log = runWalk(request);
+    QCOMPARE(sorted(log.paths(root.path())), sorted(expected));
+    QCOMPARE(log.fileNums, expected.size());
+}
+
+void TestWalkFilter::hiddenAndSpecialLeftOut()
+{
+    QTemporaryDir root;
+    QVERIFY(makeFile(root.filePath("visible")));
+    QVERIFY(makeFile(root.filePath(".hidden")));
+    QVERIFY(makeFile(root.filePath(".hiddendir/inside")));
+    QCOMPARE(mkfifo(QFile::encodeName(root.filePath("pipe")).constData(), 0600), 0);
+    QVERIFY(makeLink("pipe", root.filePath("linkToPipe")));
+    QVERIFY(makeLink("missing", root.filePath("dangling")));
+    WalkRequest request;
+    request.searchPath = root.path();
+    WalkLog log = runWalk(request);
+    QCOMPARE(log.paths(root.path()), QStringList{"visible"});
+    // No directory but the start was listed.
+    QCOMPARE(log.messages().first(), QString("msg 2 0 "));
+}
+
+void TestWalkFilter::symlinks_data()
+{
+    QTest::addColumn<bool>("isNoSymlink");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("links listed") << false << QStringList{"fileLink", "own", "dirLink/inner"};
+    QTest::newRow("links to files left out") << true << QStringList{"own", "dirLink/inner"};
+}
+
+void TestWalkFilter::symlinks()
+{
+    QFETCH(bool, isNoSymlink);
+    QFETCH(QStringList, expected);
+    QTemporaryDir root;
+    QVERIFY(makeFile(root.filePath("elsewhere/target"), 5));
+    QVERIFY(makeFile(root.filePath("elsewhere/dir/inner"), 7));
+    QVERIFY(makeFile(root.filePath("start/own"), 1));
+    QVERIFY(makeLink("../elsewhere/target", root.filePath("start/fileLink")));
+    QVERIFY(makeLink(root.filePath("elsewhere/dir"), root.filePath("start/dirLink")));
+    WalkRequest request;
+    request.searchPath = root.filePath("start");
+    request.isNoSymlink = isNoSymlink;
+    const WalkLog log = runWalk(request);
+    QCOMPARE(log.paths(request.searchPath), expected);
+    // Paths keep the links; sizes are the targets'.
+    QCOMPARE(log.records.last().filePath, root.filePath("start/dirLink/inner"));
+    QCOMPARE(log.records.last().fileSize, qint64(7));
+    if (!isNoSymlink)
+        QCOMPARE(log.records.first().fileSize, qint64(5));
+}
+
+void TestWalkFilter::loopsOfLinksEnd_data()
+{
+    QTest::addColumn<bool>("sizeSwitch");
+    QTest::newRow("names only") << false;
+    // Every file's size is needed: directories are listed ahead on other threads.
+    QTest::newRow("size switch on") << true;
+}
+
+void TestWalkFilter::loopsOfLinksEnd()
+{
+    QFETCH(bool, sizeSwitch);
+    QTemporaryDir root;
+    const QString start = root.filePath("S");
+    QVERIFY(makeFile(start + "/s.txt"));
+    QVERIFY(makeFile(start + "/A/a.txt"));
+    QVERIFY(makeLink(".", start + "/A/self"));
+    QVERIFY(makeLink("itself", start + "/A/itself"));
+    QVERIFY(makeLink("..", start + "/A/up1"));
+    QVERIFY(makeLink("..", start + "/A/up2"));
+    QVERIFY(makeLink(start, start + "/A/start"));
+    // A second way into A that is no loop: walked again under its own name.
+    QVERIFY(makeLink("A", start + "/B"));
+    WalkRequest request;
+    request.searchPath = start;
+    request.isFileSize = sizeSwitch;
+    // A walk caught in the loop is stopped rather than left to hang the test.
+    const WalkLog log = runWalk(request, [](SearchFileData &worker, const WalkLog &soFar) {
+        if (soFar.records.size() > 100)
+            worker.setCancel(true);
+    });
+    QCOMPARE(log.paths(start), (QStringList{"s.txt", "B/a.txt", "A/a.txt"}));
+    QCOMPARE(log.events.last(), QString("end"));
+}
+
+void TestWalkFilter::deepTree()
+{
+    QTemporaryDir root;
+    // Deeper than the walk keeps directories open, with a loop back to the start at the bottom.
+    QString deepest = root.path();
+    for (int i = 0; i < 80; ++i)
+        deepest += QString("/d%1").arg(i);
+    QVERIFY(makeFile(deepest + "/bottom"));
+    QVERIFY(makeFile(deepest + "/deeper/last"));
+    QVERIFY(makeLink(root.path(), deepest + "/deeper/toStart"));
+    WalkRequest request;
+    request.searchPath = root.path();
+    const WalkLog log = runWalk(request, [](SearchFileData &worker, const WalkLog &soFar) {
+        if (soFar.records.size() > 10)
+            worker.setCancel(true);
+    });
+    QCOMPARE(log.paths(root.path()),
+             (QStringList{QDir(root.path()).relativeFilePath(deepest + "/bottom"),
+                          QDir(root.path()).relativeFilePath(deepest + "/deeper/last")}));
+}
+
+void TestWalkFilter::noBirthTime_data()
+{
+    QTest::addColumn<bool>("createLater");
+    QTest::addColumn<bool>("createEarlier");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("creation switches off: found") << false << false << 1;
+    QTest::newRow("created later: cannot be shown") << true << false << 0;
+    QTest::newRow("created earlier: cannot be shown") << false << true << 0;
+}
+
+void TestWalkFilter::noBirthTime()
+{
+    QFETCH(bool, createLater);
+    QFETCH(bool, createEarlier);
+    QFETCH(int, expected);
+    // procfs reports no creation time.
+    const QString dir = "/proc/sys/kernel/random";
+    if (!QFileInfo(dir + "/boot_id").exists() || QFileInfo(dir + "/boot_id").birthTime().isValid())
+        QSKIP("no file system here that reports no creation time");
+    WalkRequest request;
+    request.searchPath = dir;
+    request.isFileNameRe = true;
+    request.fileNameRe = "^boot_id$";
+    request.isFileCreateTimeLater = createLater;
+    request.createTimeLater = QDateTime(QDate(1970, 1, 2), QTime(0, 0));
+    request.isFileCreateTimeEarlier = createEarlier;
+    request.createTimeEarlier = QDateTime(QDate(2200, 1, 1), QTime(0, 0));
+    const WalkLog log = runWalk(request);
+    QCOMPARE(log.records.size(), expected);
+    if (expected) {
+        QCOMPARE(log.records.first().createTime, QString());
+        QCOMPARE(log.records.first().modifyTime,
+                 QFileInfo(dir + "/boot_id").lastModified().toString(TIME_FORMAT));
+    }
+}
+
+void TestWalkFilter::recordsAsQtListsThem_data()
+{
+    QTest::addColumn<bool>("sizeSwitch");
+    QTest::newRow("names only") << false;
+    QTest::newRow("size switch on, listed ahead") << true;
+}
+
+void TestWalkFilter::recordsAsQtListsThem()
+{
+    QFETCH(bool, sizeSwitch);
+    QTemporaryDir root;
+    // Names whose order or bytes are easy to get wrong; none differ only in case, for which
+    // Qt's order is undefined.
+    const QStringList names{"Zeta", "alpha", "\u00c4rger", "\u00e4rger2", "\u00e9clair",
+                            "Eclair2", "\u00df", "stra\u00dfe", "\u0130stanbul", "Istanbul2",
+                            "\u03a3\u0391\u03a3", "\u03c3\u03b1\u03c2x", "\u65e5\u672c",
+                            "with blank", "new\nline", "100%", "quo'te", "dq\"", "-dash",
+                            "a.b.c", "UPPER.TXT", "x_", "x-", "x~", "\uff41wide",
+                            QString::fromUtf8("\xf0\x9f\x98\x80" "emoji")};
+    const QStringList dirs{"", "\u00d6dir", "odir2", "zdir", "Adir", "\u65e5dir", "zdir/-x y"};
+    // Times on both sides of the change to summer time, with milliseconds.
+    const QDateTime base(QDate(2024, 3, 31), QTime(0, 59, 59, 500), Qt::UTC);
+    int n = 0;
+    for (const QString &dir : dirs) {
+        for (const QString &name : names) {
+            ++n;
+            QVERIFY(makeFile(root.filePath(dir.isEmpty() ? name : dir + "/" + name), n * 37 % 1001,
+                             base.addSecs((n % 7) * 1800).toLocalTime()));
+        }
+    }
+    QVERIFY(makeLink("../zdir/x_", root.filePath("Adir/link")));
+    QVERIFY(makeLink(root.filePath("odir2"), root.filePath("zdir/linkedDir")));
+    WalkRequest request;
+    request.searchPath = root.path();
+    request.isFileSize = sizeSwitch; // at least 0 bytes: every file
+    const WalkLog log = runWalk(request);
+    QStringList records;
+    for (const CmpWalkFileInfo &r : log.records)
+        records << QString("%1|%2|%3|%4").arg(r.filePath).arg(r.fileSize).arg(r.createTime, r.modifyTime);
+    QCOMPARE(records, referenceWalk(root.path()));
+    QVERIFY(records.size() > dirs.size() * names.size());
+}
+
+QTEST_GUILESS_MAIN(TestWalkFilter)
+#include "tst_walkfilter.moc"

@@ -160,12 +160,15 @@ int main(int argc, char *argv[])
         WorkerBlocker blocker(&win); // the real walk waits, so only the fed records arrive
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCpuSeconds();
         std::thread feeder(feed, &win, 10000, feedSeconds);
         clickSearch(&win);
         const double search = timer.nsecsElapsed() / 1e9;
+        const double cpu = threadCpuSeconds() - cpuStart;
         feeder.join();
-        std::printf("trickle: 10000 records fed over %.1f s, search to status text %.3f s (%d rows)\n",
-                    feedSeconds, search, list->topLevelItemCount());
+        std::printf("trickle: 10000 records fed over %.1f s, search to status text %.3f s (%d rows), "
+                    "GUI thread CPU %.3f s\n",
+                    feedSeconds, search, list->topLevelItemCount(), cpu);
     }
 
     return 0;

@@ -140,6 +140,9 @@ int main(int argc, char *argv[])
     std::printf("ratio search / walk:      %8.2f\n", search / walk);
 
     // A walk that finds nothing, held for a few seconds: the wait should sleep, not poll.
+    // The last list is cleared and its layout settled first, so only the wait is counted.
+    QTest::mouseClick(child<QPushButton>(&win, "pushButton_4"), Qt::LeftButton);
+    QTest::qWait(500);
     QTemporaryDir empty;
     prepare(win, empty.path());
     const int holdMs = 3000;

@@ -85,6 +85,7 @@ void feed(FileSearchWin *win, int count, double seconds)
             record->fileSize = i;
             record->createTime = record->modifyTime = QStringLiteral("24/01/01 12:00:00");
         }
+        // Queued: the feeder thread hands records to the GUI thread, as the worker's signal does.
         QMetaObject::invokeMethod(win, "on_foundFile", Qt::QueuedConnection, Q_ARG(CmpWalkFileInfo *, record));
     }
 }
@@ -122,6 +123,8 @@ int main(int argc, char *argv[])
     auto *status = child<QStatusBar>(&win, "statusBar");
     for (int run = 0; run < runs; ++run) {
         walks << walkAlone(tmp.path(), &found);
+        // A user's next click comes after the last list has been laid out and painted.
+        QTest::qWait(300);
         QElapsedTimer timer;
         timer.start();
         clickSearch(&win); // returns once the status text is up

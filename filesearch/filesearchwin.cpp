@@ -3,6 +3,7 @@
 #include "filehelpers.h"
 #include "filesearchexport.h"
 #include "progresswin.h"
+#include "qtreewidgetsortitem.h"
 #include "searchfiledata.h"
 
 #include <QApplication>
@@ -16,12 +17,73 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QThread>
 #include <QTreeWidgetItemIterator>
 #include <QVector>
 
+#include <memory>
+
 QStringList FileSearchWin::s_fileNameReHistroy;
 QStringList FileSearchWin::s_fileSuffixHistroy;
+
+namespace {
+// Built at run time, not as literals: Qt's process-wide settings cache keeps copies of keys
+// and values, and a literal's data would vanish with the library when the host unloads it.
+const QString FILE_NAME_REGULAR = QString::fromLatin1("namere");
+const QString FILE_SUFFIX_TYPE = QString::fromLatin1("suffix");
+const QString SETTINGS_ORGANIZATION = QString::fromLatin1("vextral/filesearch");
+
+const QString FILE_NAME_RE_DEFAULT = QString::fromLatin1(".doc$|.docx$|.ppt$");
+const QString FILE_SUFFIX_DEFAULT = QString::fromLatin1("doc|docx|ppt");
+constexpr int HISTORY_MAX_ENTRIES = 15;
+constexpr int HISTORY_MAX_TEXT = 127;
+
+constexpr int RESULT_ITEM_TYPE = 1000;
+constexpr int SIZE_ROLE = Qt::UserRole + 1;
+// Long enough to gather many records into one append, short enough to look live.
+constexpr int FLUSH_INTERVAL_MS = 100;
+
+void refuse(QWidget *parent, const QString &title, const QString &text)
+{
+    QApplication::beep();
+    QMessageBox::warning(parent, title, text);
+}
+
+std::unique_ptr<QSettings> openHistorySettings()
+{
+    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                SETTINGS_ORGANIZATION, QString());
+    settings->setIniCodec("UTF-8");
+    return settings;
+}
+
+// Most recent first; the combo box mirrors insertions and moves but never the cut or the default.
+void addHistoryEntry(QStringList &history, QComboBox *comboBox, const QString &text,
+                     const QString &defaultEntry)
+{
+    if (text.isEmpty() || text.size() > HISTORY_MAX_TEXT)
+        return;
+    const int pos = history.indexOf(text);
+    if (pos == 0)
+        return;
+    if (pos < 0) {
+        history.prepend(text);
+        comboBox->insertItem(0, text);
+    } else {
+        history.removeAt(pos);
+        history.prepend(text);
+        comboBox->removeItem(pos);
+        comboBox->insertItem(0, text);
+        comboBox->setCurrentIndex(0);
+    }
+    if (history.size() > HISTORY_MAX_ENTRIES)
+        history = history.mid(0, HISTORY_MAX_ENTRIES);
+    if (history.isEmpty() || history.last() != defaultEntry)
+        history.append(defaultEntry);
+}
+} // namespace
 
 QString getShortFilePath(const QString &filePath)
 {
@@ -49,6 +111,10 @@ FileSearchWin::FileSearchWin(QWidget *parent)
     connect(ui.treeWidget->header(), SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
             SLOT(on_sort(int, Qt::SortOrder)));
 
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(FLUSH_INTERVAL_MS);
+    connect(&m_flushTimer, &QTimer::timeout, this, &FileSearchWin::flushPending);
+
     createWorkThread();
     readHistory();
     if (s_invokeMainFun)
@@ -57,12 +123,21 @@ FileSearchWin::FileSearchWin(QWidget *parent)
 
 FileSearchWin::~FileSearchWin()
 {
+    m_isClosing = true;
     if (m_workThread) {
+        // quit() only takes effect once a running walk returns; stop the walk first so
+        // closing does not freeze the host until the rest of the tree has been visited.
+        if (m_fileSearchDataThread)
+            m_fileSearchDataThread->setCancel(true);
         m_workThread->quit();
         m_workThread->wait();
         delete m_workThread;
         m_workThread = nullptr;
     }
+    // Records still queued to this window would be dropped with it and leak: deliver them.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    qDeleteAll(m_pendingRows);
+    m_pendingRows.clear();
     saveHistory();
 }
 
@@ -106,63 +181,236 @@ void FileSearchWin::on_selectDir()
 
 void FileSearchWin::on_search()
 {
+    // The wait below processes events, so a second click (or one while a deletion drives the
+    // progress dialog) would otherwise run a search nested inside the first.
+    if (m_isSearching || m_progressWin) {
+        QApplication::beep();
+        return;
+    }
+    Q_ASSERT(m_fileSearchDataThread);
+    m_fileSearchDataThread->setCancel(false);
+    m_fileSearchDataThread->setIsDone(false);
+    m_isSearchDone = false;
+
+    const QString searchPath = ui.searchDirLineEdit->text();
+    if (searchPath.isEmpty()) {
+        refuse(this, tr("Error"), tr("Please select search Dir filepath !"));
+        return;
+    }
+    const int maxResultNum = ui.maxResultNum->value();
+
+    const bool isFileNameRe = ui.isFileNameRegularMatch->isChecked();
+    QString fileNameRe = ui.fileNameRe->currentText();
+    if (isFileNameRe) {
+        if (!QRegularExpression(fileNameRe).isValid()) {
+            refuse(this, tr("Error"), tr("FileName Regular Match invalid, please check !"));
+            return;
+        }
+        addFileNameReHistory(fileNameRe);
+    }
+
+    const bool isFileSuffixType = ui.isFileSuffixType->isChecked();
+    QString suffixText = ui.fileSuffixType->currentText();
+    QStringList fileSuffixType;
+    if (isFileSuffixType) {
+        // split() keeps empty parts and tests the separator case-sensitively.
+        fileSuffixType = suffixText.split(QLatin1Char('|'));
+        addSuffixHistory(suffixText);
+    }
+
+    const bool isFileSize = ui.isFileSizeGreaterThan->isChecked();
+    const qint64 fileSizeLimit = qint64(ui.fileSizeGreaterThan->value()) * 1048576;
+
+    const bool isCreateLater = ui.isFileCreateTimeLater->isChecked();
+    const QDateTime createLater = ui.createLaterDateTime->dateTime();
+    const bool isCreateEarlier = ui.isFileCreateTimeEarlier->isChecked();
+    const QDateTime createEarlier = ui.createEarlierDateTime->dateTime();
+    const bool isModifyLater = ui.isFileModifyTimeLater->isChecked();
+    const QDateTime modifyLater = ui.modifyLaterDateTime->dateTime();
+    const bool isModifyEarlier = ui.isFileModifyTimeEarlier->isChecked();
+    const QDateTime modifyEarlier = ui.modifyEarlierDateTime->dateTime();
+
+    if (!isFileNameRe && !isFileSuffixType && !isFileSize && !isCreateLater && !isCreateEarlier
+        && !isModifyLater && !isModifyEarlier) {
+        refuse(this, tr("Error"), tr("Please enter at least one search criteria !"));
+        return;
+    }
+
+    if (!m_progressWin)
+        m_progressWin = new ProgressWin(this);
+    m_progressWin->setWindowModality(Qt::WindowModal);
+    m_progressWin->info(tr("search dir file tree in progress, please wait ..."));
+    m_progressWin->show();
+
+    m_isSearchDone = false;
+    m_isUserCancel = false;
+    on_clear();
+    // Sized to contents, every relayout measures up to a thousand rows; while rows arrive the
+    // sections keep their widths and get sized once the last row is in.
+    ui.treeWidget->header()->setSectionResizeMode(QHeaderView::Interactive);
+
+    m_isSearching = true;
+    emit s_walkFile(searchPath, maxResultNum, ui.isNoSymlink->isChecked(), isFileNameRe, fileNameRe,
+                    isFileSuffixType, fileSuffixType, isFileSize, fileSizeLimit,
+                    isCreateLater, createLater, isCreateEarlier, createEarlier,
+                    isModifyLater, modifyLater, isModifyEarlier, modifyEarlier);
+
+    // Closing the window inside this loop destroys it here (delete-on-close); its destructor
+    // cancels the walk and frees the records, and nothing of it may be touched afterwards.
+    const QPointer<FileSearchWin> self(this);
+    while (!m_isSearchDone) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (!self)
+            return;
+        if (m_progressWin && m_progressWin->isCancel()) {
+            m_fileSearchDataThread->setCancel(true);
+            m_isUserCancel = true;
+        }
+    }
+    m_isSearching = false;
+
+    delete m_progressWin;
+    m_progressWin = nullptr;
+
+    // Sized now, so the list is complete and laid out when the outcome is reported.
+    ui.treeWidget->header()->resizeSections(QHeaderView::ResizeToContents);
+    ui.treeWidget->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    if (m_isUserCancel)
+        ui.statusBar->showMessage(tr("User cancel ..."));
+    else
+        ui.statusBar->showMessage(tr("Found %1 files .").arg(m_fileSearchDataThread->getFileNums()));
 }
 
 void FileSearchWin::on_childThreadMsg(int type, QString msg, qint64 value)
 {
-    Q_UNUSED(type)
-    Q_UNUSED(msg)
-    Q_UNUSED(value)
+    if (!m_progressWin)
+        return;
+    switch (type) {
+    case WALK_MSG_TEXT:
+        m_pendingInfo.append(msg);
+        if (!m_flushTimer.isActive())
+            m_flushTimer.start();
+        break;
+    case WALK_MSG_TOTAL_STEPS:
+        m_progressWin->setTotalSteps(int(value));
+        break;
+    case WALK_MSG_STEP:
+        m_progressWin->moveStep(false);
+        break;
+    default:
+        break;
+    }
 }
 
 // ---- Result list ----
 
 void FileSearchWin::on_foundFile(CmpWalkFileInfo *nodeInfo)
 {
-    if (nodeInfo->fileSize == -1)
+    const std::unique_ptr<CmpWalkFileInfo> record(nodeInfo);
+    if (record->fileSize == -1) {
+        // Every row must be in the list before the search reports its outcome.
+        flushPending();
         m_isSearchDone = true;
-    delete nodeInfo;
+        return;
+    }
+    if (m_isClosing)
+        return;
+    auto *item = new QTreeWidgetSortItem({getShortFilePath(record->filePath), tranFileSize(record->fileSize),
+                                          record->createTime, record->modifyTime},
+                                         RESULT_ITEM_TYPE);
+    item->setData(0, Qt::ToolTipRole, record->filePath);
+    item->setData(1, SIZE_ROLE, record->fileSize);
+    item->setCheckState(0, Qt::Unchecked);
+    m_pendingRows.append(item);
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
+}
+
+void FileSearchWin::flushPending()
+{
+    m_flushTimer.stop();
+    if (!m_pendingRows.isEmpty()) {
+        ui.treeWidget->addTopLevelItems(m_pendingRows);
+        m_pendingRows.clear();
+    }
+    if (!m_pendingInfo.isEmpty()) {
+        // One append of several lines lays the log out once; each line is still a paragraph.
+        if (m_progressWin)
+            m_progressWin->info(m_pendingInfo.join(QLatin1Char('\n')));
+        m_pendingInfo.clear();
+    }
 }
 
 void FileSearchWin::on_clear()
 {
+    qDeleteAll(m_pendingRows);
+    m_pendingRows.clear();
     ui.treeWidget->clear();
 }
 
 void FileSearchWin::on_sort(int logicalIndex, Qt::SortOrder order)
 {
-    Q_UNUSED(logicalIndex)
-    Q_UNUSED(order)
+    QTreeWidgetSortItem::s_sortType = logicalIndex;
+    QHeaderView *header = ui.treeWidget->header();
+    // sortItems moves the indicator itself; that change must not come back here.
+    disconnect(header, SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
+               SLOT(on_sort(int, Qt::SortOrder)));
+    ui.treeWidget->sortItems(logicalIndex, order);
+    connect(header, SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
+            SLOT(on_sort(int, Qt::SortOrder)));
 }
 
 void FileSearchWin::on_selectAll()
 {
+    for (QTreeWidgetItemIterator it(ui.treeWidget); *it; ++it) {
+        if ((*it)->checkState(0) == Qt::Unchecked)
+            (*it)->setCheckState(0, Qt::Checked);
+    }
 }
 
 void FileSearchWin::on_selectNone()
 {
+    for (QTreeWidgetItemIterator it(ui.treeWidget); *it; ++it) {
+        if ((*it)->checkState(0) == Qt::Checked)
+            (*it)->setCheckState(0, Qt::Unchecked);
+    }
 }
 
 // ---- History ----
 
 bool FileSearchWin::readHistory()
 {
+    const auto settings = openHistorySettings();
+    if (settings->contains(FILE_NAME_REGULAR)) {
+        s_fileNameReHistroy = settings->value(FILE_NAME_REGULAR).toStringList();
+        if (!s_fileNameReHistroy.isEmpty())
+            ui.fileNameRe->addItems(s_fileNameReHistroy);
+    }
+    if (settings->contains(FILE_SUFFIX_TYPE)) {
+        s_fileSuffixHistroy = settings->value(FILE_SUFFIX_TYPE).toStringList();
+        if (!s_fileSuffixHistroy.isEmpty())
+            ui.fileSuffixType->addItems(s_fileSuffixHistroy);
+    }
     return true;
 }
 
 bool FileSearchWin::saveHistory()
 {
+    const auto settings = openHistorySettings();
+    settings->setValue(FILE_NAME_REGULAR, QStringList(s_fileNameReHistroy.mid(0, HISTORY_MAX_ENTRIES)));
+    settings->setValue(FILE_SUFFIX_TYPE, QStringList(s_fileSuffixHistroy.mid(0, HISTORY_MAX_ENTRIES)));
+    settings->sync();
     return true;
 }
 
 void FileSearchWin::addFileNameReHistory(QString &text)
 {
-    Q_UNUSED(text)
+    addHistoryEntry(s_fileNameReHistroy, ui.fileNameRe, text, FILE_NAME_RE_DEFAULT);
 }
 
 void FileSearchWin::addSuffixHistory(QString &text)
 {
-    Q_UNUSED(text)
+    addHistoryEntry(s_fileSuffixHistroy, ui.fileSuffixType, text, FILE_SUFFIX_DEFAULT);
 }
 
 // ---- Acting on results ----

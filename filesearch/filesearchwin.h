@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class QMenu;
 class QThread;
@@ -56,6 +57,7 @@ private:
     bool saveHistory();
     void addFileNameReHistory(QString &text);
     void addSuffixHistory(QString &text);
+    void flushPending();
 
     Ui_FileSearchWin ui;
     QThread *m_workThread = nullptr;
@@ -65,6 +67,15 @@ private:
     QMenu *m_contextMenu = nullptr;
     bool m_isSearchDone = false;
     bool m_isUserCancel = false;
+    // True while on_search waits: a second click must not nest a search inside it.
+    bool m_isSearching = false;
+    // Set by the destructor: records still queued to the window are then only freed.
+    bool m_isClosing = false;
+    // Rows made from records but not yet in the list, and progress lines not yet in the
+    // dialog: handing them over in batches keeps relayouts from running once per message.
+    QList<QTreeWidgetItem *> m_pendingRows;
+    QStringList m_pendingInfo;
+    QTimer m_flushTimer;
 
     static QStringList s_fileNameReHistroy;
     static QStringList s_fileSuffixHistroy;

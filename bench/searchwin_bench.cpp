@@ -1,0 +1,181 @@
+// Times a whole search from the window against the worker's walk alone over the same tree,
+// and the GUI thread's CPU time while a search waits on a walk that finds nothing.
+// Usage: searchwin_bench [DIRS_PER_LEVEL] [MATCHES_PER_DIR] [OTHERS_PER_DIR] [RUNS]
+// The tree has DIRS_PER_LEVEL^2 leaf directories; the defaults (50 4 20 3) give 10,000 matches
+// among 60,000 files in 2,500 directories, so records trickle in as the walk goes.
+
+#include "filesearchwin.h"
+#include "searchfiledata.h"
+#include "searchwinutil.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <time.h>
+
+namespace {
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Two levels of directories; each leaf holds `matches` .txt files among `others` that do not match.
+int buildTree(const QString &root, int perLevel, int matches, int others)
+{
+    int total = 0;
+    for (int a = 0; a < perLevel; ++a) {
+        for (int b = 0; b < perLevel; ++b) {
+            const QString dir = QStringLiteral("%1/a%2/b%3").arg(root).arg(a).arg(b);
+            for (int f = 0; f < matches; ++f, ++total)
+                writeFile(QStringLiteral("%1/file%2.txt").arg(dir).arg(f), f);
+            for (int f = 0; f < others; ++f)
+                writeFile(QStringLiteral("%1/other%2.dat").arg(dir).arg(f), 1);
+        }
+    }
+    return total;
+}
+
+double walkAlone(const QString &root, int *found)
+{
+    SearchFileData worker;
+    *found = 0;
+    QObject::connect(&worker, &SearchFileData::s_foundFile, [found](CmpWalkFileInfo *record) {
+        if (record->fileSize != -1)
+            ++*found;
+        delete record;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    worker.on_walkFile(root, 10000, true, false, QString(), true, {QStringLiteral("txt")}, false, 0,
+                       false, {}, false, {}, false, {}, false, {});
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// Stands in for a walk that finds `count` files at a steady pace over `seconds`: records are
+// queued to the window one call each, as the worker does, and closed by the end marker.
+void feed(FileSearchWin *win, int count, double seconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i <= count; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(seconds * i / count));
+        auto *record = new CmpWalkFileInfo;
+        if (i == count) {
+            record->fileSize = -1;
+        } else {
+            record->filePath = QStringLiteral("/trickle/dir%1/file%2.txt").arg(i / 4).arg(i % 4);
+            record->fileSize = i;
+            record->createTime = record->modifyTime = QStringLiteral("24/01/01 12:00:00");
+        }
+        // Queued: the feeder thread hands records to the GUI thread, as the worker's signal does.
+        QMetaObject::invokeMethod(win, "on_foundFile", Qt::QueuedConnection, Q_ARG(CmpWalkFileInfo *, record));
+    }
+}
+
+void prepare(FileSearchWin &win, const QString &dir)
+{
+    child<QLineEdit>(&win, "searchDirLineEdit")->setText(dir);
+    child<QSpinBox>(&win, "maxResultNum")->setValue(10000);
+    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
+    child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int perLevel = args.size() > 1 ? args[1].toInt() : 50;
+    const int matchesPerDir = args.size() > 2 ? args[2].toInt() : 4;
+    const int othersPerDir = args.size() > 3 ? args[3].toInt() : 20;
+    const int runs = args.size() > 4 ? args[4].toInt() : 3;
+
+    QTemporaryDir tmp;
+    const int matches = buildTree(tmp.path(), perLevel, matchesPerDir, othersPerDir);
+    std::printf("platform %s, %d matches among %d files in %d directories, median of %d runs\n",
+                qPrintable(QGuiApplication::platformName()), matches,
+                perLevel * perLevel * (matchesPerDir + othersPerDir), perLevel * perLevel, runs);
+
+    QList<double> walks, searches;
+    int found = 0;
+    FileSearchWin win;
+    win.show();
+    prepare(win, tmp.path());
+    auto *list = child<QTreeWidget>(&win, "treeWidget");
+    auto *status = child<QStatusBar>(&win, "statusBar");
+    for (int run = 0; run < runs; ++run) {
+        walks << walkAlone(tmp.path(), &found);
+        // A user's next click comes after the last list has been laid out and painted.
+        QTest::qWait(300);
+        QElapsedTimer timer;
+        timer.start();
+        clickSearch(&win); // returns once the status text is up
+        searches << timer.nsecsElapsed() / 1e9;
+        if (list->topLevelItemCount() != found
+            || status->currentMessage() != QStringLiteral("Found %1 files .").arg(found)) {
+            std::fprintf(stderr, "wrong result: %d rows, walk found %d, status \"%s\"\n",
+                         list->topLevelItemCount(), found, qPrintable(status->currentMessage()));
+            return 1;
+        }
+    }
+    const double walk = median(walks);
+    const double search = median(searches);
+    std::printf("walk alone:               %8.3f s (%d records)\n", walk, found);
+    std::printf("search to status text:    %8.3f s (%d rows)\n", search, list->topLevelItemCount());
+    std::printf("ratio search / walk:      %8.2f\n", search / walk);
+
+    // A walk that finds nothing, held for a few seconds: the wait should sleep, not poll.
+    // The last list is cleared and its layout settled first, so only the wait is counted.
+    QTest::mouseClick(child<QPushButton>(&win, "pushButton_4"), Qt::LeftButton);
+    QTest::qWait(500);
+    QTemporaryDir empty;
+    prepare(win, empty.path());
+    const int holdMs = 3000;
+    WorkerBlocker blocker(&win);
+    QTimer::singleShot(holdMs, &win, [&] { blocker.release(); });
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = threadCpuSeconds();
+    clickSearch(&win);
+    std::printf("GUI thread CPU while waiting: %.3f s of %.3f s wall (%.1f%%)\n",
+                threadCpuSeconds() - cpuBefore, wall.elapsed() / 1000.0,
+                100.0 * (threadCpuSeconds() - cpuBefore) / (wall.elapsed() / 1000.0));
+
+    // Rows trickling in: the window's own cost shows as the time it needs after the last record.
+    // Last, because the held walk's own end marker reaches the window after this search.
+    {
+        const double feedSeconds = 2.0;
+        WorkerBlocker blocker(&win); // the real walk waits, so only the fed records arrive
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuStart = threadCpuSeconds();
+        std::thread feeder(feed, &win, 10000, feedSeconds);
+        clickSearch(&win);
+        const double search = timer.nsecsElapsed() / 1e9;
+        const double cpu = threadCpuSeconds() - cpuStart;
+        feeder.join();
+        std::printf("trickle: 10000 records fed over %.1f s, search to status text %.3f s (%d rows), "
+                    "GUI thread CPU %.3f s\n",
+                    feedSeconds, search, list->topLevelItemCount(), cpu);
+    }
+
+    return 0;
+}

@@ -1,0 +1,184 @@
+// Result rows made from records, sorting by each header section, check all/none and Clear.
+
+#include "filesearchwin.h"
+#include "qtreewidgetsortitem.h"
+#include "searchfiledata.h"
+
+#include <QHeaderView>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+struct Rec
+{
+    QString path;
+    qint64 size;
+    QString create;
+    QString modify;
+};
+
+// Two long paths whose shortened texts are the same: only the middle part differs.
+const QString LONG_A = QStringLiteral("/data/mmmmmmmmmm/AAA/") + QString(70, QLatin1Char('z'));
+const QString LONG_C = QStringLiteral("/data/mmmmmmmmmm/ccc/") + QString(70, QLatin1Char('z'));
+
+// Arrival order r0..r3. Keys are picked so that each column orders them differently,
+// and so that ordering by display text would give a different answer than by the raw key.
+const QList<Rec> RECORDS = {
+    {LONG_A, 2048, QStringLiteral("23/05/01 10:00:00"), QStringLiteral("22/01/01 00:00:00")},
+    {LONG_C, 1100, QStringLiteral("99/01/01 00:00:00"), QString()},
+    {QStringLiteral("/a/B"), 0, QString(), QStringLiteral("23/01/01 00:00:00")},
+    {QStringLiteral("/a/b"), 5, QStringLiteral("23/05/01 10:00:00"), QStringLiteral("24/06/30 23:59:59")},
+};
+
+void deliver(FileSearchWin &win, CmpWalkFileInfo *record)
+{
+    QVERIFY(QMetaObject::invokeMethod(&win, "on_foundFile", Qt::DirectConnection,
+                                      Q_ARG(CmpWalkFileInfo *, record)));
+}
+
+void fill(FileSearchWin &win)
+{
+    for (const Rec &r : RECORDS) {
+        auto *record = new CmpWalkFileInfo;
+        record->filePath = r.path;
+        record->fileSize = r.size;
+        record->createTime = r.create;
+        record->modifyTime = r.modify;
+        deliver(win, record);
+    }
+    auto *end = new CmpWalkFileInfo;
+    end->fileSize = -1;
+    deliver(win, end);
+}
+
+QList<int> rowOrder(QTreeWidget *tree)
+{
+    QList<int> order;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QString path = tree->topLevelItem(i)->toolTip(0);
+        for (int r = 0; r < RECORDS.size(); ++r) {
+            if (RECORDS[r].path == path)
+                order << r;
+        }
+    }
+    return order;
+}
+
+void clickSection(QHeaderView *header, int section)
+{
+    const QPoint pos(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                     header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+}
+} // namespace
+
+class TestResultList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rowsFromRecords();
+    void sortByHeader_data();
+    void sortByHeader();
+    void checkAllNoneAndClear();
+};
+
+void TestResultList::rowsFromRecords()
+{
+    FileSearchWin win;
+    auto *tree = win.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+    QVERIFY(tree);
+    fill(win);
+
+    QCOMPARE(tree->topLevelItemCount(), RECORDS.size());
+    for (int i = 0; i < RECORDS.size(); ++i) {
+        const Rec &r = RECORDS[i];
+        QTreeWidgetItem *item = tree->topLevelItem(i);
+        QCOMPARE(item->type(), 1000);
+        QVERIFY(dynamic_cast<QTreeWidgetSortItem *>(item));
+        QCOMPARE(item->childCount(), 0);
+        QCOMPARE(item->text(0), r.path.size() > 80 ? r.path.left(15) + " ... " + r.path.right(60) : r.path);
+        QCOMPARE(item->toolTip(0), r.path);
+        QCOMPARE(item->data(0, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(item->data(1, Qt::UserRole + 1).type(), QVariant::LongLong);
+        QCOMPARE(item->data(1, Qt::UserRole + 1).toLongLong(), r.size);
+        QCOMPARE(item->text(2), r.create);
+        QCOMPARE(item->text(3), r.modify);
+        QCOMPARE(item->text(4), QString());
+        QVERIFY(item->toolTip(1).isEmpty());
+    }
+    QCOMPARE(tree->topLevelItem(0)->text(1), QStringLiteral("2.00 KB"));
+    QCOMPARE(tree->topLevelItem(2)->text(1), QStringLiteral("0"));
+}
+
+void TestResultList::sortByHeader_data()
+{
+    QTest::addColumn<int>("presortSection");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QList<int>>("expected");
+
+    // One click on a fresh header shows ascending, the second descending. The relation is
+    // inverted, so "ascending" lists the greatest key first; equal keys keep their order.
+    QTest::newRow("path ascending: by full path, case-insensitive, equal ones stable")
+        << -1 << 0 << 1 << QList<int>{1, 0, 2, 3};
+    QTest::newRow("path descending") << -1 << 0 << 2 << QList<int>{2, 3, 0, 1};
+    QTest::newRow("size ascending: largest stored byte count first") << -1 << 1 << 1 << QList<int>{0, 1, 3, 2};
+    QTest::newRow("size descending") << -1 << 1 << 2 << QList<int>{2, 3, 1, 0};
+    QTest::newRow("create ascending: text order, 99/ after 23/, empty least")
+        << -1 << 2 << 1 << QList<int>{1, 0, 3, 2};
+    QTest::newRow("create descending") << -1 << 2 << 2 << QList<int>{2, 0, 3, 1};
+    QTest::newRow("modify ascending") << -1 << 3 << 1 << QList<int>{3, 2, 0, 1};
+    QTest::newRow("comment keeps the order a size sort left") << 1 << 4 << 1 << QList<int>{0, 1, 3, 2};
+}
+
+void TestResultList::sortByHeader()
+{
+    QFETCH(int, presortSection);
+    QFETCH(int, section);
+    QFETCH(int, clicks);
+    QFETCH(QList<int>, expected);
+
+    FileSearchWin win;
+    win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    auto *tree = win.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+    fill(win);
+    QHeaderView *header = tree->header();
+    // Sections are sized to the 80-character paths by a delayed layout; click only after it.
+    QTRY_VERIFY(header->sectionSize(0) > 300);
+    if (presortSection >= 0)
+        clickSection(header, presortSection);
+    for (int i = 0; i < clicks; ++i)
+        clickSection(header, section);
+
+    QCOMPARE(rowOrder(tree), expected);
+    QCOMPARE(QTreeWidgetSortItem::s_sortType, section);
+    QCOMPARE(header->sortIndicatorSection(), section);
+    QCOMPARE(header->sortIndicatorOrder(), clicks == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void TestResultList::checkAllNoneAndClear()
+{
+    FileSearchWin win;
+    auto *tree = win.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+    QVERIFY(QMetaObject::invokeMethod(&win, "on_selectAll")); // empty list: nothing to do
+    fill(win);
+    tree->topLevelItem(1)->setCheckState(0, Qt::Checked);
+
+    QVERIFY(QMetaObject::invokeMethod(&win, "on_selectAll"));
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        QCOMPARE(tree->topLevelItem(i)->checkState(0), Qt::Checked);
+    QVERIFY(QMetaObject::invokeMethod(&win, "on_selectNone"));
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        QCOMPARE(tree->topLevelItem(i)->checkState(0), Qt::Unchecked);
+
+    tree->header()->setSortIndicator(1, Qt::DescendingOrder);
+    QTest::mouseClick(win.findChild<QWidget *>(QStringLiteral("pushButton_4")), Qt::LeftButton);
+    QCOMPARE(tree->topLevelItemCount(), 0);
+    QCOMPARE(tree->header()->sortIndicatorSection(), 1);
+    QCOMPARE(tree->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(QTreeWidgetSortItem::s_sortType, 1);
+}
+
+QTEST_MAIN(TestResultList)
+#include "tst_resultlist.moc"

@@ -1,0 +1,288 @@
+// A search through the window: the refusals, the request it sends, the rows it makes, cancel
+// and the result limit. Fixture trees live in a QTemporaryDir.
+
+#include "filehelpers.h"
+#include "filesearchwin.h"
+#include "searchfiledata.h"
+#include "searchwinutil.h"
+#include "testutil.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace {
+QString status(FileSearchWin &win)
+{
+    return child<QStatusBar>(&win, "statusBar")->currentMessage();
+}
+
+QTreeWidget *tree(FileSearchWin &win)
+{
+    return child<QTreeWidget>(&win, "treeWidget");
+}
+
+QString timeText(const QDateTime &time)
+{
+    return time.isValid() ? time.toString(QStringLiteral("yy/MM/dd hh:mm:ss")) : QString();
+}
+} // namespace
+
+class TestSearchWin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void refusals_data();
+    void refusals();
+    void requestValues_data();
+    void requestValues();
+    void rowsMatchTheFiles();
+    void cancelKeepsRows();
+    void resultLimitKeepsTheLastDirectory();
+};
+
+// Every window saves its history on close; each test starts from none.
+void TestSearchWin::init()
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vextral/filesearch"), QString());
+    settings.clear();
+}
+
+void TestSearchWin::refusals_data()
+{
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<bool>("patternOn");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("suffixOn");
+    QTest::addColumn<QString>("text");
+
+    const QString noDir = QStringLiteral("Please select search Dir filepath !");
+    const QString badRe = QStringLiteral("FileName Regular Match invalid, please check !");
+    const QString noCriteria = QStringLiteral("Please enter at least one search criteria !");
+    QTest::newRow("empty directory, criteria on") << QString() << true << "a" << true << noDir;
+    QTest::newRow("empty directory beats no criteria") << QString() << false << "" << false << noDir;
+    QTest::newRow("invalid pattern, before the suffix is recorded") << "/" << true << "(" << true << badRe;
+    QTest::newRow("invalid pattern switched off counts as no criterion") << "/" << false << "(" << false << noCriteria;
+    QTest::newRow("NoSymLinks and a limit are no criteria") << "/" << false << "" << false << noCriteria;
+}
+
+void TestSearchWin::refusals()
+{
+    QFETCH(QString, dir);
+    QFETCH(bool, patternOn);
+    QFETCH(QString, pattern);
+    QFETCH(bool, suffixOn);
+    QFETCH(QString, text);
+
+    FileSearchWin win;
+    // A previous result and status, which a refusal must leave alone.
+    auto *record = new CmpWalkFileInfo;
+    record->filePath = QStringLiteral("/old/row");
+    QVERIFY(QMetaObject::invokeMethod(&win, "on_foundFile", Q_ARG(CmpWalkFileInfo *, record)));
+    auto *end = new CmpWalkFileInfo;
+    end->fileSize = -1;
+    QVERIFY(QMetaObject::invokeMethod(&win, "on_foundFile", Q_ARG(CmpWalkFileInfo *, end)));
+    child<QStatusBar>(&win, "statusBar")->showMessage(QStringLiteral("before"));
+
+    child<QLineEdit>(&win, "searchDirLineEdit")->setText(dir);
+    child<QCheckBox>(&win, "isFileNameRegularMatch")->setChecked(patternOn);
+    child<QComboBox>(&win, "fileNameRe")->setEditText(pattern);
+    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(suffixOn);
+    child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
+    QSignalSpy requests(&win, &FileSearchWin::s_walkFile);
+
+    ModalAnswerer ok(QMessageBox::Ok);
+    clickSearch(&win);
+    QVERIFY(ok.answered());
+    QCOMPARE(ok.count(), 1);
+    QCOMPARE(ok.lastTitle(), QStringLiteral("Error"));
+    QCOMPARE(ok.lastText(), text);
+    QCOMPARE(requests.count(), 0);
+    QCOMPARE(tree(win)->topLevelItemCount(), 1);
+    QCOMPARE(status(win), QStringLiteral("before"));
+    QCOMPARE(child<QComboBox>(&win, "fileNameRe")->count(), 0);
+    QCOMPARE(child<QComboBox>(&win, "fileSuffixType")->count(), 0);
+    QVERIFY(!win.findChild<QDialog *>(QStringLiteral("ProgressWin")));
+}
+
+void TestSearchWin::requestValues_data()
+{
+    QTest::addColumn<bool>("allOn");
+    QTest::newRow("every switch on") << true;
+    QTest::newRow("only modify-earlier on, the other values still sent") << false;
+}
+
+void TestSearchWin::requestValues()
+{
+    QFETCH(bool, allOn);
+    FileSearchWin win;
+    const QString dir = QStringLiteral(" /no such dir ");
+    const QDateTime t1(QDate(2020, 1, 2), QTime(3, 4, 5));
+    const QDateTime t2(QDate(2021, 6, 7), QTime(8, 9, 10));
+    const QDateTime t3(QDate(2022, 11, 12), QTime(13, 14, 15));
+    const QDateTime t4(QDate(2024, 2, 29), QTime(23, 59, 59));
+
+    child<QLineEdit>(&win, "searchDirLineEdit")->setText(dir);
+    child<QSpinBox>(&win, "maxResultNum")->setValue(777);
+    child<QCheckBox>(&win, "isNoSymlink")->setChecked(!allOn);
+    child<QCheckBox>(&win, "isFileNameRegularMatch")->setChecked(allOn);
+    child<QComboBox>(&win, "fileNameRe")->setEditText(QStringLiteral("^a.*\\.TXT$"));
+    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(allOn);
+    child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt||TXT|"));
+    child<QCheckBox>(&win, "isFileSizeGreaterThan")->setChecked(allOn);
+    child<QSpinBox>(&win, "fileSizeGreaterThan")->setValue(9999999);
+    child<QCheckBox>(&win, "isFileCreateTimeLater")->setChecked(allOn);
+    child<QDateTimeEdit>(&win, "createLaterDateTime")->setDateTime(t1);
+    child<QCheckBox>(&win, "isFileCreateTimeEarlier")->setChecked(allOn);
+    child<QDateTimeEdit>(&win, "createEarlierDateTime")->setDateTime(t2);
+    child<QCheckBox>(&win, "isFileModifyTimeLater")->setChecked(allOn);
+    child<QDateTimeEdit>(&win, "modifyLaterDateTime")->setDateTime(t3);
+    child<QCheckBox>(&win, "isFileModifyTimeEarlier")->setChecked(true);
+    child<QDateTimeEdit>(&win, "modifyEarlierDateTime")->setDateTime(t4);
+
+    QSignalSpy requests(&win, &FileSearchWin::s_walkFile);
+    clickSearch(&win);
+    QCOMPARE(requests.count(), 1);
+    const QList<QVariant> a = requests.first();
+    QCOMPARE(a.size(), 17);
+    QCOMPARE(a[0].toString(), dir);
+    QCOMPARE(a[1].toInt(), 777);
+    QCOMPARE(a[2].toBool(), !allOn);
+    QCOMPARE(a[3].toBool(), allOn);
+    QCOMPARE(a[4].toString(), QStringLiteral("^a.*\\.TXT$"));
+    QCOMPARE(a[5].toBool(), allOn);
+    const QStringList suffixes = allOn ? QStringList{"txt", "", "TXT", ""} : QStringList();
+    QCOMPARE(a[6].toStringList(), suffixes);
+    QCOMPARE(a[7].toBool(), allOn);
+    QCOMPARE(a[8].value<qint64>(), Q_INT64_C(9999999) * 1048576);
+    QCOMPARE(a[9].toBool(), allOn);
+    QCOMPARE(a[10].toDateTime(), t1);
+    QCOMPARE(a[11].toBool(), allOn);
+    QCOMPARE(a[12].toDateTime(), t2);
+    QCOMPARE(a[13].toBool(), allOn);
+    QCOMPARE(a[14].toDateTime(), t3);
+    QCOMPARE(a[15].toBool(), true);
+    QCOMPARE(a[16].toDateTime(), t4);
+    QCOMPARE(status(win), QStringLiteral("Found 0 files ."));
+}
+
+void TestSearchWin::rowsMatchTheFiles()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString root = tmp.path();
+    const QString longName = QString(70, QLatin1Char('n')) + QStringLiteral(".txt");
+    // In walk order: the start's own files by name, then subdirectories in descending name order.
+    const QStringList files = {root + "/a.txt", root + "/b.txt", root + "/Sub2/deep/" + longName,
+                               root + "/sub1/c.txt"};
+    const QList<qint64> sizes = {0, 1500, 10, 3000};
+    for (int i = 0; i < files.size(); ++i)
+        QVERIFY(writeFile(files[i], sizes[i]));
+    QVERIFY(writeFile(root + "/sub1/skip.dat", 5));
+
+    FileSearchWin win;
+    win.show();
+    child<QLineEdit>(&win, "searchDirLineEdit")->setText(root);
+    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
+    child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
+    clickSearch(&win);
+
+    QCOMPARE(status(win), QStringLiteral("Found 4 files ."));
+    QTreeWidget *list = tree(win);
+    QCOMPARE(list->topLevelItemCount(), files.size());
+    for (int i = 0; i < files.size(); ++i) {
+        const QFileInfo info(files[i]);
+        QTreeWidgetItem *item = list->topLevelItem(i);
+        QCOMPARE(item->toolTip(0), files[i]);
+        QCOMPARE(item->text(0), getShortFilePath(files[i]));
+        QCOMPARE(item->text(1), tranFileSize(sizes[i]));
+        QCOMPARE(item->data(1, Qt::UserRole + 1).toLongLong(), sizes[i]);
+        QCOMPARE(item->text(2), timeText(info.birthTime()));
+        QCOMPARE(item->text(3), timeText(info.lastModified()));
+        QCOMPARE(item->checkState(0), Qt::Unchecked);
+    }
+    QVERIFY(list->topLevelItem(2)->text(0).contains(QStringLiteral(" ... ")));
+    for (int section = 0; section < 5; ++section)
+        QCOMPARE(list->header()->sectionResizeMode(section), QHeaderView::ResizeToContents);
+    QVERIFY(!win.findChild<QDialog *>(QStringLiteral("ProgressWin")));
+
+    // The next search starts from an empty list.
+    QVERIFY(QFile::remove(files[0]));
+    clickSearch(&win);
+    QCOMPARE(list->topLevelItemCount(), files.size() - 1);
+    QCOMPARE(list->topLevelItem(0)->toolTip(0), files[1]);
+}
+
+void TestSearchWin::cancelKeepsRows()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(writeFile(QStringLiteral("%1/d%2/f.txt").arg(tmp.path()).arg(i), 1));
+    QVERIFY(writeFile(tmp.path() + "/first.txt", 1));
+
+    FileSearchWin win;
+    win.show();
+    child<QLineEdit>(&win, "searchDirLineEdit")->setText(tmp.path());
+    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
+    child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
+
+    // The walk is held until the user's confirmed cancel has reached the worker.
+    WorkerBlocker blocker(&win);
+    ModalAnswerer yes(QMessageBox::Yes);
+    QTimer::singleShot(0, &win, [&] {
+        auto *progress = win.findChild<QDialog *>(QStringLiteral("ProgressWin"));
+        QVERIFY(progress && progress->isVisible());
+        QTest::mouseClick(child<QPushButton>(progress, "quitBt"), Qt::LeftButton);
+    });
+    QTimer release;
+    connect(&release, &QTimer::timeout, &win, [&] {
+        if (yes.answered())
+            blocker.release();
+    });
+    release.start(5);
+    clickSearch(&win);
+
+    QVERIFY(yes.answered());
+    QCOMPARE(status(win), QStringLiteral("User cancel ..."));
+    // The file handed over when the walk saw the cancel stays; the rest was never visited.
+    QVERIFY(tree(win)->topLevelItemCount() >= 1);
+    QVERIFY(tree(win)->topLevelItemCount() < 21);
+    QCOMPARE(tree(win)->topLevelItem(0)->toolTip(0), tmp.path() + "/first.txt");
+    QVERIFY(!win.findChild<QDialog *>(QStringLiteral("ProgressWin")));
+}
+
+void TestSearchWin::resultLimitKeepsTheLastDirectory()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    for (const char *dir : {"d1", "d2", "d3"}) {
+        for (int i = 0; i < 60; ++i)
+            QVERIFY(writeFile(QStringLiteral("%1/%2/f%3.txt").arg(tmp.path(), dir).arg(i, 2, 10, QLatin1Char('0')), 1));
+    }
+
+    FileSearchWin win;
+    child<QLineEdit>(&win, "searchDirLineEdit")->setText(tmp.path());
+    child<QSpinBox>(&win, "maxResultNum")->setValue(100);
+    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
+    child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
+    clickSearch(&win);
+
+    // d3 then d2 are walked; the limit is tested after each directory, so all of d2 stays.
+    QCOMPARE(tree(win)->topLevelItemCount(), 120);
+    QCOMPARE(status(win), QStringLiteral("Found 120 files ."));
+    QVERIFY(tree(win)->topLevelItem(0)->toolTip(0).contains(QStringLiteral("/d3/")));
+    QVERIFY(tree(win)->topLevelItem(119)->toolTip(0).contains(QStringLiteral("/d2/")));
+}
+
+QTEST_MAIN(TestSearchWin)
+#include "tst_searchwin.moc"

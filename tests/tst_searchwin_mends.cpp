@@ -1,0 +1,148 @@
+// What the window does when the user reaches it again while a search waits: a second
+// "Search", closing the window, and a wait that must not spin.
+
+#include "filesearchwin.h"
+#include "searchwinutil.h"
+#include "testutil.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+void prepare(FileSearchWin *win, const QString &dir)
+{
+    child<QLineEdit>(win, "searchDirLineEdit")->setText(dir);
+    child<QCheckBox>(win, "isFileSuffixType")->setChecked(true);
+    child<QComboBox>(win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
+}
+
+// Escape hides the progress dialog without cancelling, and the window takes input again.
+void dismissProgress(FileSearchWin *win)
+{
+    auto *progress = win->findChild<QDialog *>(QStringLiteral("ProgressWin"));
+    QVERIFY(progress && progress->isVisible());
+    QTest::keyClick(progress, Qt::Key_Escape);
+    QVERIFY(!progress->isVisible());
+}
+
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+} // namespace
+
+class TestSearchWinMends : public QObject
+{
+    Q_OBJECT
+private slots:
+    void secondSearchIsRefused();
+    void closingCancelsTheWalkAndFreesRecords();
+    void waitSleepsWhileNothingHappens();
+};
+
+void TestSearchWinMends::secondSearchIsRefused()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(writeFile(QStringLiteral("%1/f%2.txt").arg(tmp.path()).arg(i), 1));
+
+    FileSearchWin win;
+    win.show();
+    prepare(&win, tmp.path());
+    QSignalSpy requests(&win, &FileSearchWin::s_walkFile);
+    ModalAnswerer anyBox(QMessageBox::Ok);
+    WorkerBlocker blocker(&win);
+    bool innerReturned = false;
+    QTimer::singleShot(0, &win, [&] {
+        dismissProgress(&win);
+        blocker.release();
+        // The first search is still waiting: this pass belongs to it.
+        clickSearch(&win);
+        innerReturned = true;
+    });
+    clickSearch(&win);
+
+    QVERIFY(innerReturned);
+    QCOMPARE(requests.count(), 1);
+    QVERIFY(!anyBox.answered()); // refused with a beep only, no box
+    QCOMPARE(child<QTreeWidget>(&win, "treeWidget")->topLevelItemCount(), 3);
+    QCOMPARE(child<QStatusBar>(&win, "statusBar")->currentMessage(), QStringLiteral("Found 3 files ."));
+
+    // Once the search has ended, "Search" works again.
+    clickSearch(&win);
+    QCOMPARE(requests.count(), 2);
+}
+
+void TestSearchWinMends::closingCancelsTheWalkAndFreesRecords()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    // Subdirectories are entered in descending name order, so "a_last" comes after all others.
+    for (int i = 0; i < 1500; ++i)
+        QVERIFY(writeFile(QStringLiteral("%1/d%2/f.txt").arg(tmp.path()).arg(i, 4, 10, QLatin1Char('0')), 1));
+    QVERIFY(writeFile(tmp.path() + "/a_last/f.txt", 1));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(inotify_add_watch(watch, QFile::encodeName(tmp.path() + "/a_last").constData(), IN_OPEN) >= 0);
+
+    QPointer<FileSearchWin> win = new FileSearchWin;
+    win->setAttribute(Qt::WA_DeleteOnClose);
+    win->show();
+    prepare(win, tmp.path());
+    WorkerBlocker blocker(win);
+    QTimer::singleShot(0, win, [&] {
+        dismissProgress(win);
+        blocker.release();
+        // Records are now on their way; "Close" destroys the window inside the waiting search.
+        QTest::mouseClick(child<QPushButton>(win, "pushButton_5"), Qt::LeftButton);
+    });
+    QMetaObject::invokeMethod(win, "on_search");
+
+    QVERIFY(win.isNull());
+    // The walk was stopped, not run to its end: the last directory was never opened.
+    char buffer[4096];
+    QCOMPARE(read(watch, buffer, sizeof buffer), ssize_t(-1));
+    QCOMPARE(errno, EAGAIN);
+    close(watch);
+    // Records that were still queued are freed by the window; LeakSanitizer checks it at exit.
+}
+
+void TestSearchWinMends::waitSleepsWhileNothingHappens()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    FileSearchWin win;
+    win.show();
+    prepare(&win, tmp.path());
+    WorkerBlocker blocker(&win);
+    QTimer::singleShot(600, &win, [&] { blocker.release(); });
+
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = threadCpuSeconds();
+    clickSearch(&win);
+    const double cpu = threadCpuSeconds() - cpuBefore;
+    const double elapsed = wall.elapsed() / 1000.0;
+
+    QCOMPARE(child<QStatusBar>(&win, "statusBar")->currentMessage(), QStringLiteral("Found 0 files ."));
+    QVERIFY2(elapsed >= 0.5, qPrintable(QString::number(elapsed)));
+    // A polling wait would burn the whole interval; waiting for events costs next to nothing.
+    QVERIFY2(cpu < elapsed / 4, qPrintable(QStringLiteral("cpu %1 s of %2 s").arg(cpu).arg(elapsed)));
+}
+
+QTEST_MAIN(TestSearchWinMends)
+#include "tst_searchwin_mends.moc"

@@ -198,7 +198,7 @@ void TestDelete::sortedListIsDeletedTopDown()
         m_files << path;
     }
     QTreeWidget *list = resultList(win);
-    list->sortItems(1, Qt::AscendingOrder);
+    list->header()->setSortIndicator(1, Qt::AscendingOrder); // as a click on "File Size" does
     QStringList listed;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         listed << list->topLevelItem(i)->toolTip(0);

@@ -41,7 +41,6 @@ constexpr int HISTORY_MAX_ENTRIES = 15;
 constexpr int HISTORY_MAX_TEXT = 127;
 
 constexpr int RESULT_ITEM_TYPE = 1000;
-constexpr int SIZE_ROLE = Qt::UserRole + 1;
 // Long enough to gather many records into one append, short enough to look live.
 constexpr int FLUSH_INTERVAL_MS = 100;
 
@@ -319,7 +318,11 @@ void FileSearchWin::on_foundFile(CmpWalkFileInfo *nodeInfo)
                                           record->createTime, record->modifyTime},
                                          RESULT_ITEM_TYPE);
     item->setData(0, Qt::ToolTipRole, record->filePath);
-    item->setData(1, SIZE_ROLE, record->fileSize);
+    item->setData(1, QTreeWidgetSortItem::SORT_KEY_ROLE, record->fileSize);
+    // Times sort on their instants; a file without a creation time has no key and sorts least.
+    if (!record->createTime.isEmpty())
+        item->setData(2, QTreeWidgetSortItem::SORT_KEY_ROLE, record->createMSecs);
+    item->setData(3, QTreeWidgetSortItem::SORT_KEY_ROLE, record->modifyMSecs);
     item->setCheckState(0, Qt::Unchecked);
     m_pendingRows.append(item);
     if (!m_flushTimer.isActive())

@@ -2,11 +2,6 @@
 
 int QTreeWidgetSortItem::s_sortType = 0;
 
-namespace {
-// Where on_foundFile keeps a row's byte count, so size sorts by number and not by "1.07 KB".
-constexpr int SIZE_ROLE = Qt::UserRole + 1;
-}
-
 QTreeWidgetSortItem::QTreeWidgetSortItem(const QStringList &strings, int type)
     : QTreeWidgetItem(strings, type)
 {
@@ -22,11 +17,16 @@ bool QTreeWidgetSortItem::operator<(const QTreeWidgetItem &other) const
         return QString::compare(data(0, Qt::ToolTipRole).toString(),
                                 other.data(0, Qt::ToolTipRole).toString(), Qt::CaseInsensitive)
             > 0;
-    case 1:
-        return data(1, SIZE_ROLE).toDouble() > other.data(1, SIZE_ROLE).toDouble();
+    case 1: // the stored byte count, not "1.07 KB"
+        return data(1, SORT_KEY_ROLE).toDouble() > other.data(1, SORT_KEY_ROLE).toDouble();
     case 2:
-    case 3:
-        return QString::compare(text(s_sortType), other.text(s_sortType), Qt::CaseInsensitive) > 0;
+    case 3: { // the instant: "99/..." is 1999 and must not sort after "23/..."
+        const QVariant key = data(s_sortType, SORT_KEY_ROLE);
+        const QVariant otherKey = other.data(s_sortType, SORT_KEY_ROLE);
+        if (!key.isValid() || !otherKey.isValid()) // no time at all is the least key
+            return key.isValid() && !otherKey.isValid();
+        return key.toLongLong() > otherKey.toLongLong();
+    }
     default: // "Comment": every row is equal, so a stable sort keeps the order
         return false;
     }

@@ -157,9 +157,12 @@ void SearchFileData::on_walkFile(QString searchPath, int maxResultNum, bool isNo
             auto *record = new CmpWalkFileInfo;
             record->filePath = joinPath(current.path, file.name);
             record->fileSize = file.meta.size;
-            if (file.meta.hasBirthTime)
+            if (file.meta.hasBirthTime) {
                 record->createTime = localTimeText(file.meta.birthMSecs);
+                record->createMSecs = file.meta.birthMSecs;
+            }
             record->modifyTime = localTimeText(file.meta.modifyMSecs);
+            record->modifyMSecs = file.meta.modifyMSecs;
             emit s_foundFile(record);
             if (m_cancel.load(std::memory_order_relaxed)) {
                 emit outMsg(WALK_MSG_TEXT, tr("compare canceled ..."));

@@ -17,6 +17,11 @@ struct CmpWalkFileInfo
     QString createTime; // "yy/MM/dd hh:mm:ss", local time; empty when the file system has none
     QString modifyTime;
     qint64 fileSize = 0;
+    // The same two times as milliseconds since the epoch: the list sorts on these, since the
+    // texts' two-digit years do not order across centuries. createMSecs means nothing while
+    // createTime is empty.
+    qint64 createMSecs = 0;
+    qint64 modifyMSecs = 0;
 };
 
 // A queued connection can only carry a pointer whose type the meta-type system knows.

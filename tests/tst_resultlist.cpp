@@ -13,21 +13,32 @@ struct Rec
 {
     QString path;
     qint64 size;
-    QString create;
-    QString modify;
+    QDateTime create; // invalid: the file system reports none
+    QDateTime modify;
 };
+
+QDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+}
+
+QString timeText(const QDateTime &time)
+{
+    return time.isValid() ? time.toString(QStringLiteral("yy/MM/dd hh:mm:ss")) : QString();
+}
 
 // Two long paths whose shortened texts are the same: only the middle part differs.
 const QString LONG_A = QStringLiteral("/data/mmmmmmmmmm/AAA/") + QString(70, QLatin1Char('z'));
 const QString LONG_C = QStringLiteral("/data/mmmmmmmmmm/ccc/") + QString(70, QLatin1Char('z'));
 
 // Arrival order r0..r3. Keys are picked so that each column orders them differently,
-// and so that ordering by display text would give a different answer than by the raw key.
+// and so that ordering by display text would give a different answer than by the raw key
+// ("99/..." is 1999, earlier than "23/...").
 const QList<Rec> RECORDS = {
-    {LONG_A, 2048, QStringLiteral("23/05/01 10:00:00"), QStringLiteral("22/01/01 00:00:00")},
-    {LONG_C, 1100, QStringLiteral("99/01/01 00:00:00"), QString()},
-    {QStringLiteral("/a/B"), 0, QString(), QStringLiteral("23/01/01 00:00:00")},
-    {QStringLiteral("/a/b"), 5, QStringLiteral("23/05/01 10:00:00"), QStringLiteral("24/06/30 23:59:59")},
+    {LONG_A, 2048, at(2023, 5, 1, 10), at(2022, 1, 1)},
+    {LONG_C, 1100, at(1999, 1, 1), at(1998, 12, 31)},
+    {QStringLiteral("/a/B"), 0, QDateTime(), at(2023, 1, 1)},
+    {QStringLiteral("/a/b"), 5, at(2023, 5, 1, 10), at(2024, 6, 30, 23, 59, 59)},
 };
 
 void deliver(FileSearchWin &win, CmpWalkFileInfo *record)
@@ -42,8 +53,10 @@ void fill(FileSearchWin &win)
         auto *record = new CmpWalkFileInfo;
         record->filePath = r.path;
         record->fileSize = r.size;
-        record->createTime = r.create;
-        record->modifyTime = r.modify;
+        record->createTime = timeText(r.create);
+        record->modifyTime = timeText(r.modify);
+        record->createMSecs = r.create.isValid() ? r.create.toMSecsSinceEpoch() : 0;
+        record->modifyMSecs = r.modify.toMSecsSinceEpoch();
         deliver(win, record);
     }
     auto *end = new CmpWalkFileInfo;
@@ -101,8 +114,8 @@ void TestResultList::rowsFromRecords()
         QCOMPARE(item->data(0, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
         QCOMPARE(item->data(1, Qt::UserRole + 1).type(), QVariant::LongLong);
         QCOMPARE(item->data(1, Qt::UserRole + 1).toLongLong(), r.size);
-        QCOMPARE(item->text(2), r.create);
-        QCOMPARE(item->text(3), r.modify);
+        QCOMPARE(item->text(2), timeText(r.create));
+        QCOMPARE(item->text(3), timeText(r.modify));
         QCOMPARE(item->text(4), QString());
         QVERIFY(item->toolTip(1).isEmpty());
     }
@@ -124,10 +137,11 @@ void TestResultList::sortByHeader_data()
     QTest::newRow("path descending") << -1 << 0 << 2 << QList<int>{2, 3, 0, 1};
     QTest::newRow("size ascending: largest stored byte count first") << -1 << 1 << 1 << QList<int>{0, 1, 3, 2};
     QTest::newRow("size descending") << -1 << 1 << 2 << QList<int>{2, 3, 1, 0};
-    QTest::newRow("create ascending: text order, 99/ after 23/, empty least")
-        << -1 << 2 << 1 << QList<int>{1, 0, 3, 2};
-    QTest::newRow("create descending") << -1 << 2 << 2 << QList<int>{2, 0, 3, 1};
-    QTest::newRow("modify ascending") << -1 << 3 << 1 << QList<int>{3, 2, 0, 1};
+    QTest::newRow("create ascending: by instant, 1999 before 2023, none least, equal ones stable")
+        << -1 << 2 << 1 << QList<int>{0, 3, 1, 2};
+    QTest::newRow("create descending") << -1 << 2 << 2 << QList<int>{2, 1, 0, 3};
+    QTest::newRow("modify ascending: 98/12/31 is the earliest") << -1 << 3 << 1 << QList<int>{3, 2, 0, 1};
+    QTest::newRow("modify descending") << -1 << 3 << 2 << QList<int>{1, 0, 2, 3};
     QTest::newRow("comment keeps the order a size sort left") << 1 << 4 << 1 << QList<int>{0, 1, 3, 2};
 }
 

@@ -40,8 +40,10 @@ QStringList referenceWalk(const QString &start)
         QDir fileDir(current);
         fileDir.setFilter(QDir::Files | QDir::NoDotAndDotDot);
         for (const QFileInfo &f : fileDir.entryInfoList())
-            records << QString("%1|%2|%3|%4").arg(f.absoluteFilePath()).arg(f.size())
-                           .arg(f.birthTime().toString(TIME_FORMAT), f.lastModified().toString(TIME_FORMAT));
+            records << QString("%1|%2|%3|%4|%5|%6").arg(f.absoluteFilePath()).arg(f.size())
+                           .arg(f.birthTime().toString(TIME_FORMAT), f.lastModified().toString(TIME_FORMAT))
+                           .arg(f.birthTime().isValid() ? f.birthTime().toMSecsSinceEpoch() : 0)
+                           .arg(f.lastModified().toMSecsSinceEpoch());
     }
     return records;
 }
@@ -357,7 +359,8 @@ void TestWalkFilter::recordsAsQtListsThem()
     const WalkLog log = runWalk(request);
     QStringList records;
     for (const CmpWalkFileInfo &r : log.records)
-        records << QString("%1|%2|%3|%4").arg(r.filePath).arg(r.fileSize).arg(r.createTime, r.modifyTime);
+        records << QString("%1|%2|%3|%4|%5|%6").arg(r.filePath).arg(r.fileSize).arg(r.createTime, r.modifyTime)
+                       .arg(r.createMSecs).arg(r.modifyMSecs);
     QCOMPARE(records, referenceWalk(root.path()));
     QVERIFY(records.size() > dirs.size() * names.size());
 }

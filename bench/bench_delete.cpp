@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
             return 1;
         auto *row = new QTreeWidgetSortItem({getShortFilePath(path), tranFileSize(0), QString(), QString()}, 1000);
         row->setData(0, Qt::ToolTipRole, path);
-        row->setData(1, Qt::UserRole + 1, qint64(0));
+        row->setData(1, QTreeWidgetSortItem::SORT_KEY_ROLE, qint64(0));
         row->setCheckState(0, Qt::Checked);
         list->addTopLevelItem(row);
     }

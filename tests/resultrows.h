@@ -24,13 +24,13 @@ inline QString statusText(FileSearchWin &win)
 }
 
 // A row as the list holds one: short path shown, full path as the column-0 tool tip, the byte
-// count in role 257 of column 1, unchecked.
+// count as the size column's sort key, unchecked.
 inline QTreeWidgetItem *addResultRow(FileSearchWin &win, const QString &fullPath, qint64 size = 0)
 {
     auto *row = new QTreeWidgetSortItem(
         QStringList{getShortFilePath(fullPath), tranFileSize(size), QString(), QString()}, 1000);
     row->setData(0, Qt::ToolTipRole, fullPath);
-    row->setData(1, Qt::UserRole + 1, size);
+    row->setData(1, QTreeWidgetSortItem::SORT_KEY_ROLE, size);
     row->setCheckState(0, Qt::Unchecked);
     resultList(win)->addTopLevelItem(row);
     return row;

@@ -6,10 +6,10 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QScopeGuard>
-#include <QWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 Q_DECLARE_METATYPE(Qt::MouseButton)
 
@@ -86,7 +86,8 @@ private slots:
 
 void TestContextMenu::initTestCase()
 {
-    QVERIFY(getShortFilePath(LONG_DIR + "/first-report-with-a-long-name.txt").size() == 80);
+    // The rows' paths are long enough to be shown shortened.
+    QCOMPARE(getShortFilePath(LONG_DIR + "/first-report-with-a-long-name.txt").size(), 80);
 }
 
 void TestContextMenu::cleanup()
@@ -143,7 +144,7 @@ void TestContextMenu::pressRules()
 
     if (menu) {
         QVERIFY(f.menu() && f.menu()->isVisible());
-        QCOMPARE(f.menu()->windowHandle()->framePosition(), QCursor::pos());
+        QCOMPARE(f.menu()->windowHandle()->framePosition(), pointer);
         QCOMPARE(statusText(f.win), QString());
     } else {
         QVERIFY(!f.menu());
@@ -219,12 +220,16 @@ void TestContextMenu::showEntryReachesTheFileManager()
     QVERIFY(QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     const QByteArray savedPath = qgetenv("PATH");
-    const QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    QList<QPair<const char *, QByteArray>> saved;
+    for (const char *name : {"PATH", "DBUS_SESSION_BUS_ADDRESS", "XDG_DATA_HOME"})
+        saved.append({name, qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray()});
     const auto restore = qScopeGuard([&] {
-        qputenv("PATH", savedPath);
-        qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
-        qputenv("XDG_DATA_HOME", savedDataHome);
+        for (const auto &variable : qAsConst(saved)) {
+            if (variable.second.isNull())
+                qunsetenv(variable.first);
+            else
+                qputenv(variable.first, variable.second);
+        }
     });
     qputenv("PATH", dir.filePath("bin").toUtf8() + ':' + savedPath); // first, before any real one
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus").toUtf8());

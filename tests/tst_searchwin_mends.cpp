@@ -129,19 +129,22 @@ void TestSearchWinMends::waitSleepsWhileNothingHappens()
     win.show();
     prepare(&win, tmp.path());
     WorkerBlocker blocker(&win);
-    QTimer::singleShot(600, &win, [&] { blocker.release(); });
 
-    QElapsedTimer wall;
-    wall.start();
-    const double cpuBefore = threadCpuSeconds();
+    // Measured inside the wait only, once the dialog is up and painted, so that showing it
+    // (slow in a sanitizer build) does not count: a second with nothing to do.
+    double cpuFrom = -1;
+    double cpuTo = -1;
+    QTimer::singleShot(300, &win, [&] { cpuFrom = threadCpuSeconds(); });
+    QTimer::singleShot(1300, &win, [&] {
+        cpuTo = threadCpuSeconds();
+        blocker.release();
+    });
     clickSearch(&win);
-    const double cpu = threadCpuSeconds() - cpuBefore;
-    const double elapsed = wall.elapsed() / 1000.0;
 
     QCOMPARE(child<QStatusBar>(&win, "statusBar")->currentMessage(), QStringLiteral("Found 0 files ."));
-    QVERIFY2(elapsed >= 0.5, qPrintable(QString::number(elapsed)));
-    // A polling wait would burn the whole interval; waiting for events costs next to nothing.
-    QVERIFY2(cpu < elapsed / 4, qPrintable(QStringLiteral("cpu %1 s of %2 s").arg(cpu).arg(elapsed)));
+    QVERIFY(cpuFrom >= 0 && cpuTo >= cpuFrom);
+    // A polling wait burns the whole second; waiting for events costs next to nothing.
+    QVERIFY2(cpuTo - cpuFrom < 0.25, qPrintable(QStringLiteral("cpu %1 s of 1 s").arg(cpuTo - cpuFrom)));
 }
 
 QTEST_MAIN(TestSearchWinMends)

@@ -34,9 +34,31 @@ QByteArray joinNative(const QByteArray &dir, const QByteArray &name)
 
 } // namespace
 
+namespace {
+
+// A queued connection can only carry a pointer whose type Qt's meta-type registry knows. The
+// registry is process-wide and outlives this library: the entry is made while the library is
+// loaded and taken out again as it is unloaded, or a host loading it anew would be handed an
+// entry whose functions point into the unloaded code.
+class RecordPointerType
+{
+public:
+    RecordPointerType()
+        : m_id(qRegisterMetaType<CmpWalkFileInfo *>("CmpWalkFileInfo*"))
+    {
+    }
+    ~RecordPointerType() { QMetaType::unregisterType(m_id); }
+
+private:
+    int m_id;
+};
+
+} // namespace
+
 SearchFileData::SearchFileData(QObject *parent)
     : QObject(parent)
 {
+    static const RecordPointerType recordPointerType;
 }
 
 SearchFileData::~SearchFileData() = default;

@@ -2,7 +2,6 @@
 #define SEARCHFILEDATA_H
 
 #include <QDateTime>
-#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -23,9 +22,6 @@ struct CmpWalkFileInfo
     qint64 createMSecs = 0;
     qint64 modifyMSecs = 0;
 };
-
-// A queued connection can only carry a pointer whose type the meta-type system knows.
-Q_DECLARE_METATYPE(CmpWalkFileInfo *)
 
 // Message codes of SearchFileData::outMsg.
 enum WalkMsgType {

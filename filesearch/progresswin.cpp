@@ -4,6 +4,9 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 
 ProgressWin::ProgressWin(QWidget *parent)
     : QDialog(parent)
@@ -16,7 +19,17 @@ ProgressWin::~ProgressWin() = default;
 
 void ProgressWin::info(QString text)
 {
-    ui.output->append(text);
+    // Lines carry file names: append() would take one holding "<b>" or "<img src=...>" for
+    // markup (and load the image). Inserted as plain text, each '\n' still starts a paragraph.
+    QScrollBar *bar = ui.output->verticalScrollBar();
+    const bool atBottom = bar->value() >= bar->maximum();
+    QTextCursor cursor(ui.output->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!ui.output->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(text);
+    if (atBottom)
+        bar->setValue(bar->maximum());
 }
 
 void ProgressWin::setTotalSteps(int total)

@@ -19,6 +19,7 @@ class TestProgressWin : public QObject
 private slots:
     void cleanup();
     void initialForm();
+    void logLinesArePlainText();
     void cancelAndClose_data();
     void cancelAndClose();
     void stepsPastMaximum();
@@ -78,6 +79,17 @@ void TestProgressWin::initialForm()
     QCOMPARE(log->document()->firstBlock().text(), QStringLiteral("first"));
     QCOMPARE(log->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(!log->horizontalScrollBar()->isVisible());
+}
+
+void TestProgressWin::logLinesArePlainText()
+{
+    ProgressWin dlg(nullptr);
+    auto *log = dlg.findChild<QTextBrowser *>(QStringLiteral("output"));
+    const QString markup = QStringLiteral("delete file /tmp/<b>report</b> &amp; <img src=\"x.png\">.txt ...");
+    dlg.info(markup);
+    dlg.info(QStringLiteral("two\nlines"));
+    QCOMPARE(log->toPlainText(), markup + QStringLiteral("\ntwo\nlines"));
+    QCOMPARE(log->document()->blockCount(), 3);
 }
 
 // One row per way of ending up with or without a cancel request: Cancel clicks answered in

@@ -44,10 +44,27 @@ constexpr int RESULT_ITEM_TYPE = 1000;
 // Long enough to gather many records into one append, short enough to look live.
 constexpr int FLUSH_INTERVAL_MS = 100;
 
+// Qt's static message boxes keep their box on the stack as a child of the window. Closing the
+// window from inside the box's event loop (a timer, the host closing its windows) deletes the
+// window there, and it would then free that stack object as its child. The box lives on the
+// heap instead. Returns the button pressed, or NoButton once the window is gone: the caller
+// must then return without touching it.
+QMessageBox::StandardButton askBox(QWidget *window, QMessageBox::Icon icon, const QString &title,
+                                   const QString &text, QMessageBox::StandardButtons buttons)
+{
+    const QPointer<QWidget> alive(window);
+    const QPointer<QMessageBox> box = new QMessageBox(icon, title, text, buttons, window);
+    const auto answer = QMessageBox::StandardButton(box->exec());
+    if (!alive)
+        return QMessageBox::NoButton;
+    delete box.data();
+    return answer;
+}
+
 void refuse(QWidget *parent, const QString &title, const QString &text)
 {
     QApplication::beep();
-    QMessageBox::warning(parent, title, text);
+    askBox(parent, QMessageBox::Warning, title, text, QMessageBox::Ok);
 }
 
 std::unique_ptr<QSettings> openHistorySettings()
@@ -169,8 +186,16 @@ void FileSearchWin::on_selectDir()
 {
     // Nothing sets m_selectDirPath, so the chooser opens at its own default place.
     const QString startDir = m_selectDirPath.isEmpty() ? QString() : QFileInfo(m_selectDirPath).absolutePath();
-    const QString dir = QFileDialog::getExistingDirectory(
-        this, tr("Select Search Directory"), startDir, QFileDialog::ShowDirsOnly);
+    // On the heap, not through the static chooser, for the reason given at askBox().
+    const QPointer<FileSearchWin> self(this);
+    const QPointer<QFileDialog> chooser = new QFileDialog(this, tr("Select Search Directory"), startDir);
+    chooser->setFileMode(QFileDialog::Directory);
+    chooser->setOption(QFileDialog::ShowDirsOnly);
+    const bool accepted = chooser->exec() == QDialog::Accepted;
+    if (!self)
+        return;
+    const QString dir = accepted ? chooser->selectedFiles().value(0) : QString();
+    delete chooser.data();
     if (dir.isEmpty())
         return;
     ui.searchDirLineEdit->setText(dir);
@@ -506,7 +531,8 @@ void FileSearchWin::on_delSelectedFiles()
     // inside it would share and free that dialog under it.
     if (m_progressWin) {
         QApplication::beep();
-        QMessageBox::warning(this, tr("Error"), tr("Please wait until the running work has ended !"));
+        askBox(this, QMessageBox::Warning, tr("Error"), tr("Please wait until the running work has ended !"),
+               QMessageBox::Ok);
         return;
     }
 
@@ -517,15 +543,15 @@ void FileSearchWin::on_delSelectedFiles()
             items.append({(*it)->toolTip(0), *it});
     }
     if (items.isEmpty()) {
-        QMessageBox::information(this, tr("Error"), tr("Please check and select file first !"));
+        askBox(this, QMessageBox::Information, tr("Error"), tr("Please check and select file first !"),
+               QMessageBox::Ok);
         return;
     }
 
     // Watched from before the question on: only rows still in the list were confirmed.
     const DeletionGuard guard(this, ui.treeWidget->model());
-    if (QMessageBox::question(this, tr("Delete this files ?"),
-                              tr("Do you want to delete these %1 files").arg(items.size()),
-                              QMessageBox::Yes | QMessageBox::No)
+    if (askBox(this, QMessageBox::Question, tr("Delete this files ?"),
+               tr("Do you want to delete these %1 files").arg(items.size()), QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
 

@@ -21,17 +21,6 @@ int usableCores()
     return QThread::idealThreadCount();
 }
 
-} // namespace
-
-ListingJob::ListingJob(const QByteArray &path, bool noSymlinks, bool allMeta)
-    : path(path)
-    , noSymlinks(noSymlinks)
-    , allMeta(allMeta)
-{
-}
-
-namespace {
-
 // Freed by the pool after run(); its share keeps the job, semaphore included, alive until then.
 class ListingRunner : public QRunnable
 {
@@ -57,6 +46,13 @@ private:
 
 } // namespace
 
+ListingJob::ListingJob(const QByteArray &path, bool noSymlinks, bool allMeta)
+    : path(path)
+    , noSymlinks(noSymlinks)
+    , allMeta(allMeta)
+{
+}
+
 ListAhead::ListAhead(bool noSymlinks, bool allMeta)
     : m_noSymlinks(noSymlinks)
     , m_allMeta(allMeta)
@@ -73,7 +69,8 @@ ListAhead::~ListAhead()
 
 void ListAhead::finish()
 {
-    // Tasks not yet taken belong to the walk's pending list; none may still run once it goes.
+    // Listings not yet taken are no longer wanted, and the walk is over only when no helper
+    // works for it any more.
     m_pool.clear();
     m_pool.waitForDone();
 }

@@ -39,6 +39,16 @@ bool isAscii(const char *text, size_t size)
     return true;
 }
 
+// A name that the locale's encoding cannot carry decodes to a text that encodes back to other
+// bytes: the path built from it would name another file, or none. Such an entry is left out,
+// as nothing done later by its path could reach it.
+bool decodeName(const char *raw, size_t size, QString *name)
+{
+    const QByteArray bytes = QByteArray::fromRawData(raw, int(size));
+    *name = QFile::decodeName(bytes);
+    return QFile::encodeName(*name) == bytes;
+}
+
 ushort keyUnit(const ListedEntry &e, int i)
 {
     if (!e.isAscii)
@@ -123,7 +133,12 @@ void DirListing::read(bool noSymlinks)
             // Covers ".", ".." and every hidden entry.
             if (d->d_name[0] == '.')
                 continue;
+            const size_t size = strlen(d->d_name);
             ListedEntry entry;
+            // ASCII reads the same in every locale's encoding, without the codec.
+            entry.isAscii = isAscii(d->d_name, size);
+            if (!entry.isAscii && !decodeName(d->d_name, size, &entry.name))
+                continue;
             bool isDir = d->d_type == DT_DIR;
             bool isLink = d->d_type == DT_LNK;
             if (d->d_type == DT_UNKNOWN) {
@@ -147,18 +162,13 @@ void DirListing::read(bool noSymlinks)
                     continue;
                 entry.hasMeta = !isDir;
             }
-            const size_t size = strlen(d->d_name);
             entry.nativeOffset = m_names.size();
             entry.nativeSize = int(size);
             m_names.append(d->d_name, int(size) + 1); // with its terminator, for statx
-            // ASCII reads the same in every locale's encoding, without the codec.
-            entry.isAscii = isAscii(d->d_name, size);
-            if (entry.isAscii) {
+            if (entry.isAscii)
                 entry.name = QString::fromLatin1(d->d_name, int(size));
-            } else {
-                entry.name = QFile::decodeName(QByteArray(d->d_name, int(size)));
+            else
                 entry.sortKey = entry.name.toLower();
-            }
             (isDir ? m_dirs : m_files).push_back(std::move(entry));
         }
     }

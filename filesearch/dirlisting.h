@@ -37,7 +37,8 @@ struct ListedEntry
 // listings of QDir with (Dirs | NoDot | NoDotDot) and (Files | NoDot | NoDotDot [| NoSymLinks])
 // and its default sorting would give them: hidden names and special files are left out,
 // links to directories count as directories, links to files as files, and links to anything
-// else (which QDir would put in both listings) or to nothing are left out.
+// else (which QDir would put in both listings) or to nothing are left out. So is a name that
+// does not decode in the locale's encoding: its decoded path would address another file.
 class DirListing
 {
 public:

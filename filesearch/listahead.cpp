@@ -21,20 +21,36 @@ int usableCores()
     return QThread::idealThreadCount();
 }
 
+// Freed by the pool after run(); its share keeps the job, semaphore included, alive until then.
+class ListingRunner : public QRunnable
+{
+public:
+    explicit ListingRunner(std::shared_ptr<ListingJob> job)
+        : m_job(std::move(job))
+    {
+    }
+
+    void run() override
+    {
+        {
+            QMutexLocker locker(&m_job->queuedLock);
+            m_job->queued = nullptr;
+        }
+        m_job->list();
+        m_job->done.release();
+    }
+
+private:
+    const std::shared_ptr<ListingJob> m_job;
+};
+
 } // namespace
 
-ListingTask::ListingTask(const QByteArray &path, bool noSymlinks, bool allMeta)
-    : m_path(path)
-    , m_noSymlinks(noSymlinks)
-    , m_allMeta(allMeta)
+ListingJob::ListingJob(const QByteArray &path, bool noSymlinks, bool allMeta)
+    : path(path)
+    , noSymlinks(noSymlinks)
+    , allMeta(allMeta)
 {
-    setAutoDelete(false);
-}
-
-void ListingTask::run()
-{
-    listing.list(m_path, m_noSymlinks, m_allMeta);
-    done.release();
 }
 
 ListAhead::ListAhead(bool noSymlinks, bool allMeta)
@@ -53,7 +69,8 @@ ListAhead::~ListAhead()
 
 void ListAhead::finish()
 {
-    // Tasks not yet taken belong to the walk's pending list; none may still run once it goes.
+    // Listings not yet taken are no longer wanted, and the walk is over only when no helper
+    // works for it any more.
     m_pool.clear();
     m_pool.waitForDone();
 }
@@ -65,8 +82,10 @@ bool ListAhead::hasRoom() const
 
 ListAhead::Ticket ListAhead::start(const QByteArray &path)
 {
-    Ticket ticket(new ListingTask(path, m_noSymlinks, m_allMeta));
-    m_pool.start(ticket.get());
+    auto ticket = std::make_shared<ListingJob>(path, m_noSymlinks, m_allMeta);
+    auto *runner = new ListingRunner(ticket);
+    ticket->queued = runner; // before the pool has it, so no lock is needed
+    m_pool.start(runner);
     ++m_outstanding;
     return ticket;
 }
@@ -78,10 +97,20 @@ DirListing &ListAhead::take(Ticket ticket, const QByteArray &path)
         return m_local;
     }
     --m_outstanding;
+    bool takenBack = false;
+    {
+        QMutexLocker locker(&ticket->queuedLock);
+        // Taken back, the runnable is this thread's to free.
+        takenBack = ticket->queued && m_pool.tryTake(ticket->queued);
+        if (takenBack)
+            delete ticket->queued;
+        ticket->queued = nullptr;
+    }
     // Not started yet: this thread would only wait for it, so it lists it itself.
-    if (m_pool.tryTake(ticket.get()))
-        ticket->run();
-    ticket->done.acquire();
+    if (takenBack)
+        ticket->list();
+    else
+        ticket->done.acquire();
     m_current = std::move(ticket);
     return m_current->listing;
 }

@@ -3,28 +3,30 @@
 
 #include "dirlisting.h"
 
+#include <QMutex>
 #include <QRunnable>
 #include <QSemaphore>
 #include <QThreadPool>
 
 #include <memory>
 
-// One directory listed on a helper thread. The walk's thread takes the listing over only
-// after done has been released (or after running the task itself), so the two never touch it
-// at the same time.
-class ListingTask : public QRunnable
+// One directory to list on a helper thread. The walk's thread reads the listing only after
+// done has been released, or after listing it itself, so the two never touch it at the same
+// time. The helper's runnable shares the job, so the job outlives the helper's release of done.
+struct ListingJob
 {
-public:
-    ListingTask(const QByteArray &path, bool noSymlinks, bool allMeta);
-    void run() override;
+    ListingJob(const QByteArray &path, bool noSymlinks, bool allMeta);
+    void list() { listing.list(path, noSymlinks, allMeta); }
 
+    const QByteArray path;
+    const bool noSymlinks;
+    const bool allMeta;
     DirListing listing;
     QSemaphore done;
-
-private:
-    QByteArray m_path;
-    bool m_noSymlinks;
-    bool m_allMeta;
+    // The runnable while it waits in the pool's queue. It clears this, under the lock, as it
+    // starts: a runnable seen here has not started, so it can't have been freed either.
+    QMutex queuedLock;
+    QRunnable *queued = nullptr;
 };
 
 // Lists the directories that the walk will enter next on other threads while it works on the
@@ -33,7 +35,7 @@ private:
 class ListAhead
 {
 public:
-    using Ticket = std::unique_ptr<ListingTask>;
+    using Ticket = std::shared_ptr<ListingJob>;
     // Each listing ahead holds a descriptor until the walk gets to it: keep the host's
     // process well below its limit.
     static constexpr int MAX_OUTSTANDING = 64;
@@ -51,7 +53,8 @@ public:
     // The listing of the directory: from its ticket if it has one, otherwise read here. It
     // stays valid until the next call.
     DirListing &take(Ticket ticket, const QByteArray &path);
-    // Drops what is queued and waits for what runs: after it no helper touches the disk.
+    // Drops what is queued and waits for what runs: after it no helper touches the disk, and
+    // no ticket is taken any more.
     void finish();
 
 private:

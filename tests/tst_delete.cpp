@@ -2,6 +2,7 @@
 
 #include "progresswin.h"
 #include "resultrows.h"
+#include "searchwinutil.h"
 #include "testutil.h"
 
 #include <QCheckBox>
@@ -13,8 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextCodec>
 
 #include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +89,7 @@ private slots:
     void windowInputDuringTheDeletion();
     void secondDeletionIsRefusedWhileOneRuns();
     void removesExactlyTheCheckedPaths();
+    void undecodableNameIsNeverAddressed();
 
 private:
     // Three checked rows over three fixture files a, b, c.
@@ -344,6 +350,36 @@ void TestDelete::removesExactlyTheCheckedPaths()
     QVERIFY(QFileInfo::exists(becameDir + "/inside"));
     QCOMPARE(comments(resultList(win)), QStringList({"del success ", "del failed "}));
     QCOMPARE(statusText(win), QString("Select 2 files, Delete 1 files, failed 1 files ."));
+}
+
+// "a\xff.txt" reads as "a\uFFFD.txt", the name of another file: no row may stand for it, or
+// deleting it would remove the other one.
+void TestDelete::undecodableNameIsNeverAddressed()
+{
+    if (QTextCodec::codecForLocale()->mibEnum() != 106)
+        QSKIP("the byte 0xff is invalid in names only where they are UTF-8");
+    const QByteArray undecodable = QFile::encodeName(m_dir->path()) + "/a\xff.txt";
+    const int fd = ::open(undecodable.constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    const QString lookalike = writeFixtureFile(QDir(m_dir->path()), QStringLiteral("a\uFFFD.txt"));
+    FileSearchWin win;
+    win.show();
+    child<QLineEdit>(&win, "searchDirLineEdit")->setText(m_dir->path());
+    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
+    child<QComboBox>(&win, "fileSuffixType")->setEditText("txt");
+    clickSearch(&win);
+    QTreeWidget *list = resultList(win);
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->toolTip(0), lookalike);
+
+    list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    ModalAnswerer yes(QMessageBox::Yes);
+    deleteChecked(win);
+    QVERIFY(yes.answered());
+    QVERIFY(!QFileInfo::exists(lookalike));
+    QVERIFY(::access(undecodable.constData(), F_OK) == 0);
+    QCOMPARE(statusText(win), QString("Select 1 files, Delete 1 files, failed 0 files ."));
 }
 
 QTEST_MAIN(TestDelete)

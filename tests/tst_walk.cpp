@@ -4,8 +4,11 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestWalk : public QObject
@@ -25,6 +28,7 @@ private slots:
     void startSpellingsGiveCleanAbsolutePaths_data();
     void startSpellingsGiveCleanAbsolutePaths();
     void unreadableDirContributesNothing();
+    void namesThatDoNotDecodeAreLeftOut();
     void requestsInAWorkerThreadEachEnd();
 };
 
@@ -260,6 +264,26 @@ void TestWalk::unreadableDirContributesNothing()
     log.events.replaceInStrings(root.path() + "/", QString());
     QCOMPARE(log.events, (QStringList{"msg 2 2 ", "msg 3 0 ", "file open/seen.txt", "msg 3 0 ",
                                       "end"}));
+}
+
+void TestWalk::namesThatDoNotDecodeAreLeftOut()
+{
+    if (QTextCodec::codecForLocale()->mibEnum() != 106)
+        QSKIP("the byte 0xff is invalid in names only where they are UTF-8");
+    QTemporaryDir root;
+    const QByteArray base = QFile::encodeName(root.path());
+    // "a\xff.txt" decodes to the text of "a\uFFFD.txt", which names another, real file.
+    QVERIFY(::mkdir((base + "/d\xff").constData(), 0755) == 0);
+    QVERIFY(QDir(root.path()).mkdir("d"));
+    for (const char *name : {"/a\xff.txt", "/d\xff/inside.txt", "/a\xef\xbf\xbd.txt", "/d/inside.txt"}) {
+        const int fd = ::open((base + name).constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY2(fd >= 0, name);
+        ::close(fd);
+    }
+    WalkRequest request;
+    request.searchPath = root.path();
+    const WalkLog log = runWalk(request);
+    QCOMPARE(log.paths(root.path()), (QStringList{QStringLiteral("a\uFFFD.txt"), "d/inside.txt"}));
 }
 
 void TestWalk::requestsInAWorkerThreadEachEnd()

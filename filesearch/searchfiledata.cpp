@@ -116,8 +116,7 @@ void SearchFileData::on_walkFile(QString searchPath, int maxResultNum, bool isNo
     const QByteArray startOpenPath = QFile::encodeName(startDir.path());
     const QString startPath = startDir.absolutePath();
 
-    // The back of the vector is the front of the pending list. Declared before the lister, so
-    // that its tickets outlive every task still running.
+    // The back of the vector is the front of the pending list.
     std::vector<PendingDir> pending;
     pending.push_back({startPath, startOpenPath, 0, nullptr});
     ListAhead lister(isNoSymlink, filter.needsMetaOfEveryFile());

@@ -79,6 +79,11 @@ bool SearchFileData::isDone() const
     return m_isDone.load();
 }
 
+bool SearchFileData::isCancel() const
+{
+    return m_cancel.load(std::memory_order_relaxed);
+}
+
 int SearchFileData::getFileNums() const
 {
     return m_fileNums.load();

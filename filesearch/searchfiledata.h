@@ -42,6 +42,7 @@ public:
     void setCancel(bool cancel);
     void setIsDone(bool done);
     bool isDone() const;
+    bool isCancel() const;
     int getFileNums() const;
 
 signals:

@@ -244,9 +244,12 @@ void TestSearchWin::cancelKeepsRows()
         QVERIFY(progress && progress->isVisible());
         QTest::mouseClick(child<QPushButton>(progress, "quitBt"), Qt::LeftButton);
     });
+    // A cancel that never reaches the worker lets the walk go after a while and fails below.
+    QElapsedTimer giveUp;
+    giveUp.start();
     QTimer release;
     connect(&release, &QTimer::timeout, &win, [&] {
-        if (yes.answered())
+        if (win.searchWorker()->isCancel() || giveUp.hasExpired(5000))
             blocker.release();
     });
     release.start(5);

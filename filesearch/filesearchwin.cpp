@@ -243,6 +243,8 @@ void FileSearchWin::on_search()
 
     m_isSearchDone = false;
     m_isUserCancel = false;
+    m_progressStep = 0;
+    m_isStepPending = false;
     on_clear();
     // Sized to contents, every relayout measures up to a thousand rows; while rows arrive the
     // sections keep their widths and get sized once the last row is in.
@@ -271,9 +273,12 @@ void FileSearchWin::on_search()
     delete m_progressWin;
     m_progressWin = nullptr;
 
-    // Sized now, so the list is complete and laid out when the outcome is reported.
-    ui.treeWidget->header()->resizeSections(QHeaderView::ResizeToContents);
-    ui.treeWidget->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized now, so the list is complete and laid out when the outcome is reported. The mode
+    // change alone would size the sections one pass later; the header's own slot does it here,
+    // once (it also drops that pending pass).
+    QHeaderView *header = ui.treeWidget->header();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    QMetaObject::invokeMethod(header, "resizeSections", Qt::DirectConnection);
     if (m_isUserCancel)
         ui.statusBar->showMessage(tr("User cancel ..."));
     else
@@ -292,9 +297,15 @@ void FileSearchWin::on_childThreadMsg(int type, QString msg, qint64 value)
         break;
     case WALK_MSG_TOTAL_STEPS:
         m_progressWin->setTotalSteps(int(value));
+        m_progressStep = 0;
+        m_isStepPending = false;
         break;
     case WALK_MSG_STEP:
-        m_progressWin->moveStep(false);
+        // Each step shown on its own repaints the dialog at once; the batch shows the last one.
+        ++m_progressStep;
+        m_isStepPending = true;
+        if (!m_flushTimer.isActive())
+            m_flushTimer.start();
         break;
     default:
         break;
@@ -341,6 +352,11 @@ void FileSearchWin::flushPending()
         if (m_progressWin)
             m_progressWin->info(m_pendingInfo.join(QLatin1Char('\n')));
         m_pendingInfo.clear();
+    }
+    if (m_isStepPending) {
+        if (m_progressWin)
+            m_progressWin->setStep(m_progressStep, false);
+        m_isStepPending = false;
     }
 }
 

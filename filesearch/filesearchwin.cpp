@@ -5,6 +5,7 @@
 #include "progresswin.h"
 #include "qtreewidgetsortitem.h"
 #include "searchfiledata.h"
+#include "sizehintcache.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,6 +24,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QVector>
 
+#include <algorithm>
 #include <memory>
 
 QStringList FileSearchWin::s_fileNameReHistroy;
@@ -42,7 +44,7 @@ constexpr int HISTORY_MAX_TEXT = 127;
 
 constexpr int RESULT_ITEM_TYPE = 1000;
 // Long enough to gather many records into one append, short enough to look live.
-constexpr int FLUSH_INTERVAL_MS = 100;
+constexpr int FLUSH_INTERVAL_MS = 25;
 
 void refuse(QWidget *parent, const QString &title, const QString &text)
 {
@@ -101,6 +103,8 @@ FileSearchWin::FileSearchWin(QWidget *parent)
     ui.fileSuffixType->lineEdit()->setPlaceholderText(QStringLiteral("doc|docx|ppt"));
     ui.treeWidget->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui.treeWidget->setAlternatingRowColors(true);
+    // Sized to contents, the list asks for every cell's size on each relayout.
+    ui.treeWidget->setItemDelegate(new SizeHintCacheDelegate(ui.treeWidget->model(), ui.treeWidget));
     connect(ui.treeWidget, &QTreeWidget::itemPressed, this, &FileSearchWin::on_itemClicked);
     ui.fileNameRe->setCompleter(nullptr);
     ui.fileSuffixType->setCompleter(nullptr);
@@ -245,7 +249,6 @@ void FileSearchWin::on_search()
     m_isUserCancel = false;
     m_progressStep = 0;
     m_isStepPending = false;
-    on_clear();
     // Sized to contents, every relayout measures up to a thousand rows; while rows arrive the
     // sections keep their widths and get sized once the last row is in.
     ui.treeWidget->header()->setSectionResizeMode(QHeaderView::Interactive);
@@ -255,6 +258,9 @@ void FileSearchWin::on_search()
                     isFileSuffixType, fileSuffixType, isFileSize, fileSizeLimit,
                     isCreateLater, createLater, isCreateEarlier, createEarlier,
                     isModifyLater, modifyLater, isModifyEarlier, modifyEarlier);
+    // Emptied while the walk already runs: its records are only taken in by the wait below,
+    // so none of them can meet the old rows, and freeing those no longer holds the walk up.
+    on_clear();
 
     // Closing the window inside this loop destroys it here (delete-on-close); its destructor
     // cancels the walk and frees the records, and nothing of it may be touched afterwards.
@@ -344,8 +350,17 @@ void FileSearchWin::flushPending()
 {
     m_flushTimer.stop();
     if (!m_pendingRows.isEmpty()) {
-        ui.treeWidget->addTopLevelItems(m_pendingRows);
+        QTreeWidget *list = ui.treeWidget;
+        const int first = list->topLevelItemCount();
+        list->addTopLevelItems(m_pendingRows);
         m_pendingRows.clear();
+        // Sizing the sections to their contents measures the first rows of the list; measured
+        // now, while the walk still runs, the sizing at its end finds them remembered.
+        const int measured = std::min(list->topLevelItemCount(), list->header()->resizeContentsPrecision());
+        for (int row = first; row < measured; ++row) {
+            for (int column = 0; column < list->columnCount(); ++column)
+                list->sizeHintForIndex(list->model()->index(row, column));
+        }
     }
     if (!m_pendingInfo.isEmpty()) {
         // One append of several lines lays the log out once; each line is still a paragraph.

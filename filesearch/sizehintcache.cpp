@@ -55,15 +55,38 @@ QSize SizeHintCacheDelegate::sizeHint(const QStyleOptionViewItem &option, const 
         m_style = style;
         m_options.clear();
         m_sizes.clear();
+        m_looks.clear();
     }
-    const Key key{index.internalPointer(), index.row(), index.column(), optionSet(option)};
+    const int set = optionSet(option);
+    const Key key{index.internalPointer(), index.row(), index.column(), set};
     const auto found = m_sizes.constFind(key);
     if (found != m_sizes.constEnd())
         return *found;
-    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const QSize size = measure(option, index, set, style);
     if (m_sizes.size() >= MAX_CELLS)
         m_sizes.clear();
     m_sizes.insert(key, size);
+    return size;
+}
+
+// What the base delegate does, with the style's answer remembered per look.
+QSize SizeHintCacheDelegate::measure(const QStyleOptionViewItem &option, const QModelIndex &index,
+                                     int set, const QStyle *style) const
+{
+    const QVariant value = index.data(Qt::SizeHintRole);
+    if (value.isValid())
+        return qvariant_cast<QSize>(value);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const Look look{opt.text, opt.font, set, int(opt.features), int(opt.checkState),
+                    opt.icon.cacheKey(), opt.decorationSize, int(opt.displayAlignment)};
+    const auto found = m_looks.constFind(look);
+    if (found != m_looks.constEnd())
+        return *found;
+    const QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), option.widget);
+    if (m_looks.size() >= MAX_CELLS)
+        m_looks.clear();
+    m_looks.insert(look, size);
     return size;
 }
 
@@ -76,6 +99,7 @@ int SizeHintCacheDelegate::optionSet(const QStyleOptionViewItem &option) const
     if (m_options.size() >= MAX_OPTION_SETS) {
         m_options.clear();
         m_sizes.clear();
+        m_looks.clear();
     }
     m_options.append(option);
     return m_options.size() - 1;

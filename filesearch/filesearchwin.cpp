@@ -44,7 +44,10 @@ constexpr int HISTORY_MAX_TEXT = 127;
 
 constexpr int RESULT_ITEM_TYPE = 1000;
 // Long enough to gather many records into one append, short enough to look live.
-constexpr int FLUSH_INTERVAL_MS = 25;
+constexpr int FLUSH_INTERVAL_MS = 100;
+// A fast walk hands rows over sooner: the list takes them in (and measures the first ones)
+// while the walk still runs, and the end of the search finds little left to do.
+constexpr int FLUSH_BATCH_ROWS = 2000;
 
 void refuse(QWidget *parent, const QString &title, const QString &text)
 {
@@ -342,7 +345,9 @@ void FileSearchWin::on_foundFile(CmpWalkFileInfo *nodeInfo)
     item->setData(3, QTreeWidgetSortItem::SORT_KEY_ROLE, record->modifyMSecs);
     item->setCheckState(0, Qt::Unchecked);
     m_pendingRows.append(item);
-    if (!m_flushTimer.isActive())
+    if (m_pendingRows.size() >= FLUSH_BATCH_ROWS)
+        flushPending();
+    else if (!m_flushTimer.isActive())
         m_flushTimer.start();
 }
 

@@ -175,6 +175,10 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+    // What the list still does once the outcome shows (scroll bars appearing, relayouts).
+    const double settleStart = threadCpuSeconds();
+    QTest::qWait(300);
+    const double settleCpu = threadCpuSeconds() - settleStart;
     const double walk = median(walks);
     const double search = median(searches);
     std::printf("walk alone:               %8.3f s (%d records)\n", walk, found);
@@ -182,6 +186,7 @@ int main(int argc, char *argv[])
     std::printf("search to status text:    %8.3f s (%d rows)\n", search, list->topLevelItemCount());
     std::printf("ratio search / walk:      %8.2f\n", search / walk);
     std::printf("ratio search / queued:    %8.2f\n", search / median(queued));
+    std::printf("GUI thread CPU in the 300 ms after the status text: %.3f s\n", settleCpu);
 
     // A walk that finds nothing, held for a few seconds: the wait should sleep, not poll.
     // The last list is cleared and its layout settled first, so only the wait is counted.

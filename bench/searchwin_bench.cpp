@@ -161,9 +161,9 @@ int main(int argc, char *argv[])
     auto *status = child<QStatusBar>(&win, "statusBar");
     for (int run = 0; run < runs; ++run) {
         walks << walkAlone(tmp.path(), &found);
-        queued << walkQueued(tmp.path());
         // A user's next click comes after the last list has been laid out and painted.
         QTest::qWait(300);
+        queued << walkQueued(tmp.path());
         QElapsedTimer timer;
         timer.start();
         clickSearch(&win); // returns once the status text is up
@@ -181,6 +181,10 @@ int main(int argc, char *argv[])
     const double settleCpu = threadCpuSeconds() - settleStart;
     const double walk = median(walks);
     const double search = median(searches);
+    std::printf("searches, in run order:  ");
+    for (const double seconds : qAsConst(searches))
+        std::printf(" %.3f", seconds);
+    std::printf(" s\n");
     std::printf("walk alone:               %8.3f s (%d records)\n", walk, found);
     std::printf("walk, records queued:     %8.3f s (each freed by the GUI thread)\n", median(queued));
     std::printf("search to status text:    %8.3f s (%d rows)\n", search, list->topLevelItemCount());

@@ -10,6 +10,8 @@ constexpr int MAX_OPTION_SETS = 4;
 // Beyond this many cells the memory is not worth it; the view measures at most a window of
 // rows at a time anyway.
 constexpr int MAX_CELLS = 50000;
+// Looks hold their texts (full paths among them): about the first rows of the last two lists.
+constexpr int MAX_LOOKS = 10000;
 
 bool sameLook(const QStyleOptionViewItem &a, const QStyleOptionViewItem &b)
 {
@@ -84,7 +86,7 @@ QSize SizeHintCacheDelegate::measure(const QStyleOptionViewItem &option, const Q
     if (found != m_looks.constEnd())
         return *found;
     const QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), option.widget);
-    if (m_looks.size() >= MAX_CELLS)
+    if (m_looks.size() >= MAX_LOOKS)
         m_looks.clear();
     m_looks.insert(look, size);
     return size;

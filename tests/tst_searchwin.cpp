@@ -12,6 +12,7 @@
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -49,6 +50,7 @@ private slots:
     void sectionsSizedAsByTheStyleAtTheOutcome();
     void cancelKeepsRows();
     void resultLimitKeepsTheLastDirectory();
+    void progressStepsReachTheDialog();
 };
 
 // Every window saves its history on close; each test starts from none.
@@ -271,6 +273,42 @@ void TestSearchWin::sectionsSizedAsByTheStyleAtTheOutcome()
     QMetaObject::invokeMethod(list->header(), "resizeSections", Qt::DirectConnection);
     QVERIFY(list->header()->sectionSize(1) > list->fontMetrics().horizontalAdvance(wide));
     QVERIFY(sameWidths());
+}
+
+// Steps are shown in batches; the dialog must still come to show every one of them.
+void TestSearchWin::progressStepsReachTheDialog()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    FileSearchWin win;
+    win.show();
+    child<QLineEdit>(&win, "searchDirLineEdit")->setText(tmp.path());
+    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
+
+    WorkerBlocker blocker(&win);
+    QTimer::singleShot(0, &win, [&] {
+        // Queued, as the worker's messages come.
+        QMetaObject::invokeMethod(&win, "on_childThreadMsg", Qt::QueuedConnection, Q_ARG(int, 2),
+                                  Q_ARG(QString, QString()), Q_ARG(qint64, 10));
+        for (int i = 0; i < 3; ++i)
+            QMetaObject::invokeMethod(&win, "on_childThreadMsg", Qt::QueuedConnection, Q_ARG(int, 3),
+                                      Q_ARG(QString, QString()), Q_ARG(qint64, 0));
+    });
+    bool shown = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &win, [&] {
+        auto *bar = win.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+        if (bar && bar->maximum() == 10 && bar->value() == 3) {
+            shown = true;
+            blocker.release();
+        }
+    });
+    watch.start(5);
+    QTimer::singleShot(5000, &win, [&] { blocker.release(); });
+    clickSearch(&win);
+
+    QVERIFY(shown);
+    QCOMPARE(status(win), QStringLiteral("Found 0 files ."));
 }
 
 void TestSearchWin::cancelKeepsRows()

@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -70,6 +72,42 @@ double walkAlone(const QString &root, int *found)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// The walk in its own thread with each record queued to this (GUI) thread, which only frees it:
+// what a search costs at least while the records cross one call each.
+double walkQueued(const QString &root)
+{
+    QThread thread;
+    thread.start();
+    auto *worker = new SearchFileData;
+    worker->moveToThread(&thread);
+    QEventLoop loop;
+    QObject receiver;
+    // Queued: records cross from the worker thread to this one, as they do to the window.
+    QObject::connect(worker, &SearchFileData::s_foundFile, &receiver,
+                     [&loop](CmpWalkFileInfo *record) {
+                         if (record->fileSize == -1)
+                             loop.quit();
+                         delete record;
+                     },
+                     Qt::QueuedConnection);
+    QElapsedTimer timer;
+    timer.start();
+    // Queued: the walk runs in the worker thread.
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, root] {
+            worker->on_walkFile(root, 10000, true, false, QString(), true, {QStringLiteral("txt")},
+                                false, 0, false, {}, false, {}, false, {}, false, {});
+        },
+        Qt::QueuedConnection);
+    loop.exec();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+    thread.quit();
+    thread.wait();
+    return seconds;
+}
+
 // Stands in for a walk that finds `count` files at a steady pace over `seconds`: records are
 // queued to the window one call each, as the worker does, and closed by the end marker.
 void feed(FileSearchWin *win, int count, double seconds)
@@ -114,7 +152,7 @@ int main(int argc, char *argv[])
                 qPrintable(QGuiApplication::platformName()), matches,
                 perLevel * perLevel * (matchesPerDir + othersPerDir), perLevel * perLevel, runs);
 
-    QList<double> walks, searches;
+    QList<double> walks, queued, searches;
     int found = 0;
     FileSearchWin win;
     win.show();
@@ -125,6 +163,7 @@ int main(int argc, char *argv[])
         walks << walkAlone(tmp.path(), &found);
         // A user's next click comes after the last list has been laid out and painted.
         QTest::qWait(300);
+        queued << walkQueued(tmp.path());
         QElapsedTimer timer;
         timer.start();
         clickSearch(&win); // returns once the status text is up
@@ -136,11 +175,22 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+    // What the list still does once the outcome shows (scroll bars appearing, relayouts).
+    const double settleStart = threadCpuSeconds();
+    QTest::qWait(300);
+    const double settleCpu = threadCpuSeconds() - settleStart;
     const double walk = median(walks);
     const double search = median(searches);
+    std::printf("searches, in run order:  ");
+    for (const double seconds : qAsConst(searches))
+        std::printf(" %.3f", seconds);
+    std::printf(" s\n");
     std::printf("walk alone:               %8.3f s (%d records)\n", walk, found);
+    std::printf("walk, records queued:     %8.3f s (each freed by the GUI thread)\n", median(queued));
     std::printf("search to status text:    %8.3f s (%d rows)\n", search, list->topLevelItemCount());
     std::printf("ratio search / walk:      %8.2f\n", search / walk);
+    std::printf("ratio search / queued:    %8.2f\n", search / median(queued));
+    std::printf("GUI thread CPU in the 300 ms after the status text: %.3f s\n", settleCpu);
 
     // A walk that finds nothing, held for a few seconds: the wait should sleep, not poll.
     // The last list is cleared and its layout settled first, so only the wait is counted.

@@ -5,6 +5,7 @@
 #include "progresswin.h"
 #include "qtreewidgetsortitem.h"
 #include "searchfiledata.h"
+#include "sizehintcache.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,6 +24,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QVector>
 
+#include <algorithm>
 #include <memory>
 
 QStringList FileSearchWin::s_fileNameReHistroy;
@@ -43,6 +45,9 @@ constexpr int HISTORY_MAX_TEXT = 127;
 constexpr int RESULT_ITEM_TYPE = 1000;
 // Long enough to gather many records into one append, short enough to look live.
 constexpr int FLUSH_INTERVAL_MS = 100;
+// A fast walk hands rows over sooner: the list takes them in (and measures the first ones)
+// while the walk still runs, and the end of the search finds little left to do.
+constexpr int FLUSH_BATCH_ROWS = 2000;
 
 // Qt's static message boxes keep their box on the stack as a child of the window. Closing the
 // window from inside the box's event loop (a timer, the host closing its windows) deletes the
@@ -118,6 +123,8 @@ FileSearchWin::FileSearchWin(QWidget *parent)
     ui.fileSuffixType->lineEdit()->setPlaceholderText(QStringLiteral("doc|docx|ppt"));
     ui.treeWidget->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui.treeWidget->setAlternatingRowColors(true);
+    // Sized to contents, the list asks for every cell's size on each relayout.
+    ui.treeWidget->setItemDelegate(new SizeHintCacheDelegate(ui.treeWidget->model(), ui.treeWidget));
     connect(ui.treeWidget, &QTreeWidget::itemPressed, this, &FileSearchWin::on_itemClicked);
     ui.fileNameRe->setCompleter(nullptr);
     ui.fileSuffixType->setCompleter(nullptr);
@@ -268,7 +275,8 @@ void FileSearchWin::on_search()
 
     m_isSearchDone = false;
     m_isUserCancel = false;
-    on_clear();
+    m_progressStep = 0;
+    m_isStepPending = false;
     // Sized to contents, every relayout measures up to a thousand rows; while rows arrive the
     // sections keep their widths and get sized once the last row is in.
     ui.treeWidget->header()->setSectionResizeMode(QHeaderView::Interactive);
@@ -278,6 +286,9 @@ void FileSearchWin::on_search()
                     isFileSuffixType, fileSuffixType, isFileSize, fileSizeLimit,
                     isCreateLater, createLater, isCreateEarlier, createEarlier,
                     isModifyLater, modifyLater, isModifyEarlier, modifyEarlier);
+    // Emptied while the walk already runs: its records are only taken in by the wait below,
+    // so none of them can meet the old rows, and freeing those no longer holds the walk up.
+    on_clear();
 
     // Closing the window inside this loop destroys it here (delete-on-close); its destructor
     // cancels the walk and frees the records, and nothing of it may be touched afterwards.
@@ -296,9 +307,12 @@ void FileSearchWin::on_search()
     delete m_progressWin;
     m_progressWin = nullptr;
 
-    // Sized now, so the list is complete and laid out when the outcome is reported.
-    ui.treeWidget->header()->resizeSections(QHeaderView::ResizeToContents);
-    ui.treeWidget->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Sized now, so the list is complete and laid out when the outcome is reported. The mode
+    // change alone would size the sections one pass later; the header's own slot does it here,
+    // once (it also drops that pending pass).
+    QHeaderView *header = ui.treeWidget->header();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    QMetaObject::invokeMethod(header, "resizeSections", Qt::DirectConnection);
     if (m_isUserCancel)
         ui.statusBar->showMessage(tr("User cancel ..."));
     else
@@ -317,9 +331,15 @@ void FileSearchWin::on_childThreadMsg(int type, QString msg, qint64 value)
         break;
     case WALK_MSG_TOTAL_STEPS:
         m_progressWin->setTotalSteps(int(value));
+        m_progressStep = 0;
+        m_isStepPending = false;
         break;
     case WALK_MSG_STEP:
-        m_progressWin->moveStep(false);
+        // Each step shown on its own repaints the dialog at once; the batch shows the last one.
+        ++m_progressStep;
+        m_isStepPending = true;
+        if (!m_flushTimer.isActive())
+            m_flushTimer.start();
         break;
     default:
         break;
@@ -350,7 +370,9 @@ void FileSearchWin::on_foundFile(CmpWalkFileInfo *nodeInfo)
     item->setData(3, QTreeWidgetSortItem::SORT_KEY_ROLE, record->modifyMSecs);
     item->setCheckState(0, Qt::Unchecked);
     m_pendingRows.append(item);
-    if (!m_flushTimer.isActive())
+    if (m_pendingRows.size() >= FLUSH_BATCH_ROWS)
+        flushPending();
+    else if (!m_flushTimer.isActive())
         m_flushTimer.start();
 }
 
@@ -358,14 +380,28 @@ void FileSearchWin::flushPending()
 {
     m_flushTimer.stop();
     if (!m_pendingRows.isEmpty()) {
-        ui.treeWidget->addTopLevelItems(m_pendingRows);
+        QTreeWidget *list = ui.treeWidget;
+        const int first = list->topLevelItemCount();
+        list->addTopLevelItems(m_pendingRows);
         m_pendingRows.clear();
+        // Sizing the sections to their contents measures the first rows of the list; measured
+        // now, while the walk still runs, the sizing at its end finds them remembered.
+        const int measured = std::min(list->topLevelItemCount(), list->header()->resizeContentsPrecision());
+        for (int row = first; row < measured; ++row) {
+            for (int column = 0; column < list->columnCount(); ++column)
+                list->sizeHintForIndex(list->model()->index(row, column));
+        }
     }
     if (!m_pendingInfo.isEmpty()) {
         // One append of several lines lays the log out once; each line is still a paragraph.
         if (m_progressWin)
             m_progressWin->info(m_pendingInfo.join(QLatin1Char('\n')));
         m_pendingInfo.clear();
+    }
+    if (m_isStepPending) {
+        if (m_progressWin)
+            m_progressWin->setStep(m_progressStep, false);
+        m_isStepPending = false;
     }
 }
 

@@ -71,10 +71,13 @@ private:
     bool m_isSearching = false;
     // Set by the destructor: records still queued to the window are then only freed.
     bool m_isClosing = false;
-    // Rows made from records but not yet in the list, and progress lines not yet in the
-    // dialog: handing them over in batches keeps relayouts from running once per message.
+    // Rows made from records but not yet in the list, and progress lines and steps not yet in
+    // the dialog: handing them over in batches keeps relayouts from running once per message.
     QList<QTreeWidgetItem *> m_pendingRows;
     QStringList m_pendingInfo;
+    // The step the progress dialog is to show, counted from the walk's last total.
+    int m_progressStep = 0;
+    bool m_isStepPending = false;
     QTimer m_flushTimer;
 
     static QStringList s_fileNameReHistroy;

@@ -12,6 +12,7 @@
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -46,8 +47,10 @@ private slots:
     void requestValues_data();
     void requestValues();
     void rowsMatchTheFiles();
+    void sectionsSizedAsByTheStyleAtTheOutcome();
     void cancelKeepsRows();
     void resultLimitKeepsTheLastDirectory();
+    void progressStepsReachTheDialog();
 };
 
 // Every window saves its history on close; each test starts from none.
@@ -220,6 +223,92 @@ void TestSearchWin::rowsMatchTheFiles()
     clickSearch(&win);
     QCOMPARE(list->topLevelItemCount(), files.size() - 1);
     QCOMPARE(list->topLevelItem(0)->toolTip(0), files[1]);
+}
+
+// The list remembers measured cells; its widths must still be those that a plain list sized to
+// its contents gets from the style, when the outcome shows and after a cell has changed.
+void TestSearchWin::sectionsSizedAsByTheStyleAtTheOutcome()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    for (int i = 0; i < 30; ++i) {
+        const QString name = QString(i * 4 % 90 + 1, QLatin1Char(i % 2 ? 'W' : 'i'));
+        QVERIFY(writeFile(QStringLiteral("%1/d%2/%3.txt").arg(tmp.path()).arg(i % 3).arg(name), i * 97));
+    }
+    FileSearchWin win;
+    win.show();
+    child<QLineEdit>(&win, "searchDirLineEdit")->setText(tmp.path());
+    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
+    child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
+    clickSearch(&win);
+    QCOMPARE(status(win), QStringLiteral("Found 30 files ."));
+
+    QTreeWidget *list = tree(win);
+    QTreeWidget plain;
+    plain.setHeaderItem(list->headerItem()->clone());
+    plain.header()->setSortIndicatorShown(true);
+    plain.header()->setSortIndicator(list->header()->sortIndicatorSection(),
+                                     list->header()->sortIndicatorOrder());
+    plain.header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        plain.addTopLevelItem(list->topLevelItem(row)->clone());
+    plain.show();
+    const auto sameWidths = [&] {
+        QMetaObject::invokeMethod(plain.header(), "resizeSections", Qt::DirectConnection);
+        // The last section also stretches to the list's width, which differs between the two.
+        for (int column = 0; column < list->columnCount() - 1; ++column) {
+            if (list->header()->sectionSize(column) != plain.header()->sectionSize(column)) {
+                qWarning("column %d: %d, sized by the style: %d", column,
+                         list->header()->sectionSize(column), plain.header()->sectionSize(column));
+                return false;
+            }
+        }
+        return true;
+    };
+    QVERIFY(sameWidths());
+
+    const QString wide = QString(120, QLatin1Char('M'));
+    list->topLevelItem(5)->setText(1, wide);
+    plain.topLevelItem(5)->setText(1, wide);
+    QMetaObject::invokeMethod(list->header(), "resizeSections", Qt::DirectConnection);
+    QVERIFY(list->header()->sectionSize(1) > list->fontMetrics().horizontalAdvance(wide));
+    QVERIFY(sameWidths());
+}
+
+// Steps are shown in batches; the dialog must still come to show every one of them.
+void TestSearchWin::progressStepsReachTheDialog()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    FileSearchWin win;
+    win.show();
+    child<QLineEdit>(&win, "searchDirLineEdit")->setText(tmp.path());
+    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
+
+    WorkerBlocker blocker(&win);
+    QTimer::singleShot(0, &win, [&] {
+        // Queued, as the worker's messages come.
+        QMetaObject::invokeMethod(&win, "on_childThreadMsg", Qt::QueuedConnection, Q_ARG(int, 2),
+                                  Q_ARG(QString, QString()), Q_ARG(qint64, 10));
+        for (int i = 0; i < 3; ++i)
+            QMetaObject::invokeMethod(&win, "on_childThreadMsg", Qt::QueuedConnection, Q_ARG(int, 3),
+                                      Q_ARG(QString, QString()), Q_ARG(qint64, 0));
+    });
+    bool shown = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &win, [&] {
+        auto *bar = win.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+        if (bar && bar->maximum() == 10 && bar->value() == 3) {
+            shown = true;
+            blocker.release();
+        }
+    });
+    watch.start(5);
+    QTimer::singleShot(5000, &win, [&] { blocker.release(); });
+    clickSearch(&win);
+
+    QVERIFY(shown);
+    QCOMPARE(status(win), QStringLiteral("Found 0 files ."));
 }
 
 void TestSearchWin::cancelKeepsRows()

@@ -1,0 +1,121 @@
+#include "sizehintcache.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QStyle>
+
+namespace {
+// Options differing in more ways than this are not worth remembering apart.
+constexpr int MAX_OPTION_SETS = 4;
+// Beyond this many cells the memory is not worth it; the view measures at most a window of
+// rows at a time anyway.
+constexpr int MAX_CELLS = 50000;
+// Looks hold their texts (full paths among them): about the first rows of the last two lists.
+constexpr int MAX_LOOKS = 10000;
+
+bool sameLook(const QStyleOptionViewItem &a, const QStyleOptionViewItem &b)
+{
+    // Whether the window is active changes colours, never sizes.
+    const QStyle::State ignored = QStyle::State_Active;
+    return a.rect == b.rect && (a.state & ~ignored) == (b.state & ~ignored)
+        && a.direction == b.direction && a.font == b.font && a.features == b.features
+        && a.decorationSize == b.decorationSize && a.decorationPosition == b.decorationPosition
+        && a.decorationAlignment == b.decorationAlignment
+        && a.displayAlignment == b.displayAlignment && a.textElideMode == b.textElideMode
+        && a.showDecorationSelected == b.showDecorationSelected
+        && a.viewItemPosition == b.viewItemPosition && a.locale == b.locale;
+}
+} // namespace
+
+SizeHintCacheDelegate::SizeHintCacheDelegate(QAbstractItemModel *model, QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+    connect(model, &QAbstractItemModel::dataChanged, this, &SizeHintCacheDelegate::forgetCells);
+    // Anything that moves or removes cells can free or reuse what the keys point to.
+    const auto forgetAll = [this] { m_sizes.clear(); };
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this, model](const QModelIndex &parent, int first) {
+                // Rows appended move no others; rows put in between do.
+                if (first < model->rowCount(parent))
+                    m_sizes.clear();
+            });
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, forgetAll);
+    connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, forgetAll);
+    connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, this, forgetAll);
+    connect(model, &QAbstractItemModel::columnsAboutToBeMoved, this, forgetAll);
+    connect(model, &QAbstractItemModel::columnsInserted, this, forgetAll);
+    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, forgetAll);
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, forgetAll);
+    connect(model, &QAbstractItemModel::headerDataChanged, this, forgetAll);
+}
+
+QSize SizeHintCacheDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QWidget *widget = option.widget;
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    if (style != m_style) {
+        m_style = style;
+        m_options.clear();
+        m_sizes.clear();
+        m_looks.clear();
+    }
+    const int set = optionSet(option);
+    const Key key{index.internalPointer(), index.row(), index.column(), set};
+    const auto found = m_sizes.constFind(key);
+    if (found != m_sizes.constEnd())
+        return *found;
+    const QSize size = measure(option, index, set, style);
+    if (m_sizes.size() >= MAX_CELLS)
+        m_sizes.clear();
+    m_sizes.insert(key, size);
+    return size;
+}
+
+// What the base delegate does, with the style's answer remembered per look.
+QSize SizeHintCacheDelegate::measure(const QStyleOptionViewItem &option, const QModelIndex &index,
+                                     int set, const QStyle *style) const
+{
+    const QVariant value = index.data(Qt::SizeHintRole);
+    if (value.isValid())
+        return qvariant_cast<QSize>(value);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const Look look{opt.text, opt.font, set, int(opt.features), int(opt.checkState),
+                    opt.icon.cacheKey(), opt.decorationSize, int(opt.displayAlignment)};
+    const auto found = m_looks.constFind(look);
+    if (found != m_looks.constEnd())
+        return *found;
+    const QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), option.widget);
+    if (m_looks.size() >= MAX_LOOKS)
+        m_looks.clear();
+    m_looks.insert(look, size);
+    return size;
+}
+
+int SizeHintCacheDelegate::optionSet(const QStyleOptionViewItem &option) const
+{
+    for (int i = 0; i < m_options.size(); ++i) {
+        if (sameLook(m_options.at(i), option))
+            return i;
+    }
+    if (m_options.size() >= MAX_OPTION_SETS) {
+        m_options.clear();
+        m_sizes.clear();
+        m_looks.clear();
+    }
+    m_options.append(option);
+    return m_options.size() - 1;
+}
+
+void SizeHintCacheDelegate::forgetCells(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    if (!topLeft.isValid() || topLeft.row() != bottomRight.row() || topLeft.parent() != bottomRight.parent()) {
+        m_sizes.clear();
+        return;
+    }
+    for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
+        const QModelIndex cell = topLeft.siblingAtColumn(column);
+        for (int set = 0; set < m_options.size(); ++set)
+            m_sizes.remove(Key{cell.internalPointer(), cell.row(), column, set});
+    }
+}

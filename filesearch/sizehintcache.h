@@ -1,0 +1,82 @@
+#ifndef SIZEHINTCACHE_H
+#define SIZEHINTCACHE_H
+
+#include <QFont>
+#include <QHash>
+#include <QString>
+#include <QSize>
+#include <QStyledItemDelegate>
+#include <QVector>
+
+class QAbstractItemModel;
+
+// The default delegate, except that each cell's size hint is measured once and then remembered
+// until the cell, the rows around it or the view's options change. A view whose sections are
+// sized to their contents asks for the same hints on every relayout, and measuring text is most
+// of that cost. Made for a view whose model stays the one it has when the delegate is set.
+class SizeHintCacheDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit SizeHintCacheDelegate(QAbstractItemModel *model, QObject *parent = nullptr);
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    struct Key
+    {
+        const void *cell;
+        int row;
+        int column;
+        int optionSet;
+    };
+    // What the style's measure of a cell depends on, beyond the view's own options.
+    struct Look
+    {
+        QString text;
+        QFont font;
+        int optionSet;
+        int features;
+        int checkState;
+        qint64 icon;
+        QSize decorationSize;
+        int displayAlignment;
+    };
+
+private:
+    void forgetCells(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    int optionSet(const QStyleOptionViewItem &option) const;
+    QSize measure(const QStyleOptionViewItem &option, const QModelIndex &index, int set,
+                  const QStyle *style) const;
+
+    // Views ask with a few different options (row heights and column widths differ in the
+    // rectangle); each gets its own set of remembered sizes.
+    mutable QVector<QStyleOptionViewItem> m_options;
+    mutable const QStyle *m_style = nullptr;
+    mutable QHash<Key, QSize> m_sizes;
+    // Cells that look alike (a size text, a time) measure alike, wherever they are.
+    mutable QHash<Look, QSize> m_looks;
+};
+
+inline bool operator==(const SizeHintCacheDelegate::Key &a, const SizeHintCacheDelegate::Key &b)
+{
+    return a.cell == b.cell && a.row == b.row && a.column == b.column && a.optionSet == b.optionSet;
+}
+
+inline bool operator==(const SizeHintCacheDelegate::Look &a, const SizeHintCacheDelegate::Look &b)
+{
+    return a.text == b.text && a.optionSet == b.optionSet && a.features == b.features
+        && a.checkState == b.checkState && a.icon == b.icon && a.decorationSize == b.decorationSize
+        && a.displayAlignment == b.displayAlignment && a.font == b.font;
+}
+
+inline uint qHash(const SizeHintCacheDelegate::Look &look, uint seed = 0)
+{
+    return qHash(look.text, seed) ^ uint(look.optionSet * 37 + look.features * 5 + look.checkState);
+}
+
+inline uint qHash(const SizeHintCacheDelegate::Key &key, uint seed = 0)
+{
+    return qHash(key.cell, seed) ^ uint(key.row * 37 + key.column * 5 + key.optionSet);
+}
+
+#endif

@@ -44,12 +44,19 @@ class RecordPointerType
 {
 public:
     RecordPointerType()
-        : m_id(qRegisterMetaType<CmpWalkFileInfo *>("CmpWalkFileInfo*"))
+        // A host that registered the same name itself keeps its entry when this library goes.
+        : m_isOurs(QMetaType::type("CmpWalkFileInfo*") == QMetaType::UnknownType)
+        , m_id(qRegisterMetaType<CmpWalkFileInfo *>("CmpWalkFileInfo*"))
     {
     }
-    ~RecordPointerType() { QMetaType::unregisterType(m_id); }
+    ~RecordPointerType()
+    {
+        if (m_isOurs)
+            QMetaType::unregisterType(m_id);
+    }
 
 private:
+    bool m_isOurs;
     int m_id;
 };
 

@@ -47,6 +47,26 @@ SizeHintCacheDelegate::SizeHintCacheDelegate(QAbstractItemModel *model, QObject 
     connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, forgetAll);
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, forgetAll);
     connect(model, &QAbstractItemModel::headerDataChanged, this, forgetAll);
+    // A style sheet set again keeps the style object but changes what cells measure.
+    if (parent && parent->isWidgetType())
+        parent->installEventFilter(this);
+}
+
+bool SizeHintCacheDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // The base class takes every widget it filters for an editor; the view itself is none.
+    if (watched != parent())
+        return QStyledItemDelegate::eventFilter(watched, event);
+    if (event->type() == QEvent::StyleChange)
+        forgetEverything();
+    return false;
+}
+
+void SizeHintCacheDelegate::forgetEverything() const
+{
+    m_options.clear();
+    m_sizes.clear();
+    m_looks.clear();
 }
 
 QSize SizeHintCacheDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -55,9 +75,7 @@ QSize SizeHintCacheDelegate::sizeHint(const QStyleOptionViewItem &option, const 
     const QStyle *style = widget ? widget->style() : QApplication::style();
     if (style != m_style) {
         m_style = style;
-        m_options.clear();
-        m_sizes.clear();
-        m_looks.clear();
+        forgetEverything();
     }
     const int set = optionSet(option);
     const Key key{index.internalPointer(), index.row(), index.column(), set};
@@ -98,11 +116,8 @@ int SizeHintCacheDelegate::optionSet(const QStyleOptionViewItem &option) const
         if (sameLook(m_options.at(i), option))
             return i;
     }
-    if (m_options.size() >= MAX_OPTION_SETS) {
-        m_options.clear();
-        m_sizes.clear();
-        m_looks.clear();
-    }
+    if (m_options.size() >= MAX_OPTION_SETS)
+        forgetEverything();
     m_options.append(option);
     return m_options.size() - 1;
 }

@@ -42,8 +42,12 @@ public:
         int displayAlignment;
     };
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void forgetCells(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    void forgetEverything() const;
     int optionSet(const QStyleOptionViewItem &option) const;
     QSize measure(const QStyleOptionViewItem &option, const QModelIndex &index, int set,
                   const QStyle *style) const;

@@ -273,6 +273,14 @@ void TestSearchWin::sectionsSizedAsByTheStyleAtTheOutcome()
     QMetaObject::invokeMethod(list->header(), "resizeSections", Qt::DirectConnection);
     QVERIFY(list->header()->sectionSize(1) > list->fontMetrics().horizontalAdvance(wide));
     QVERIFY(sameWidths());
+
+    // A style sheet set anew keeps the style object but changes what every cell measures.
+    for (const char *sheet : {"QTreeView::item { padding: 1px; }", "QTreeView::item { padding: 30px; }"}) {
+        list->setStyleSheet(QLatin1String(sheet));
+        plain.setStyleSheet(QLatin1String(sheet));
+        QMetaObject::invokeMethod(list->header(), "resizeSections", Qt::DirectConnection);
+        QVERIFY2(sameWidths(), sheet);
+    }
 }
 
 // Steps are shown in batches; the dialog must still come to show every one of them.

@@ -212,9 +212,9 @@ void FileSearchWin::on_selectDir()
 
 void FileSearchWin::on_search()
 {
-    // The wait below processes events, so a second click (or one while a deletion drives the
-    // progress dialog) would otherwise run a search nested inside the first.
-    if (m_isSearching || m_progressWin) {
+    // A progress dialog exists exactly while a search waits or a deletion runs, both processing
+    // events; a click now would run a search nested inside that work.
+    if (m_progressWin) {
         QApplication::beep();
         return;
     }
@@ -281,7 +281,6 @@ void FileSearchWin::on_search()
     // sections keep their widths and get sized once the last row is in.
     ui.treeWidget->header()->setSectionResizeMode(QHeaderView::Interactive);
 
-    m_isSearching = true;
     emit s_walkFile(searchPath, maxResultNum, ui.isNoSymlink->isChecked(), isFileNameRe, fileNameRe,
                     isFileSuffixType, fileSuffixType, isFileSize, fileSizeLimit,
                     isCreateLater, createLater, isCreateEarlier, createEarlier,
@@ -302,7 +301,6 @@ void FileSearchWin::on_search()
             m_isUserCancel = true;
         }
     }
-    m_isSearching = false;
 
     delete m_progressWin;
     m_progressWin = nullptr;

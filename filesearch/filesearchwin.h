@@ -58,6 +58,9 @@ private:
     void addFileNameReHistory(QString &text);
     void addSuffixHistory(QString &text);
     void flushPending();
+    void showContextMenu();
+    void copyCurrentFilePath();
+    void showCurrentFile();
 
     Ui_FileSearchWin ui;
     QThread *m_workThread = nullptr;
@@ -67,8 +70,6 @@ private:
     QMenu *m_contextMenu = nullptr;
     bool m_isSearchDone = false;
     bool m_isUserCancel = false;
-    // True while on_search waits: a second click must not nest a search inside it.
-    bool m_isSearching = false;
     // Set by the destructor: records still queued to the window are then only freed.
     bool m_isClosing = false;
     // Rows made from records but not yet in the list, and progress lines and steps not yet in
@@ -82,10 +83,6 @@ private:
 
     static QStringList s_fileNameReHistroy;
     static QStringList s_fileSuffixHistroy;
-
-    void showContextMenu();
-    void copyCurrentFilePath();
-    void showCurrentFile();
 };
 
 #endif

@@ -3,6 +3,7 @@
 
 #include "filehelpers.h"
 #include "filesearchwin.h"
+#include "resultrows.h"
 #include "searchfiledata.h"
 #include "searchwinutil.h"
 #include "testutil.h"
@@ -21,16 +22,6 @@
 #include <QTreeWidget>
 
 namespace {
-QString status(FileSearchWin &win)
-{
-    return child<QStatusBar>(&win, "statusBar")->currentMessage();
-}
-
-QTreeWidget *tree(FileSearchWin &win)
-{
-    return child<QTreeWidget>(&win, "treeWidget");
-}
-
 QString timeText(const QDateTime &time)
 {
     return time.isValid() ? time.toString(QStringLiteral("yy/MM/dd hh:mm:ss")) : QString();
@@ -110,8 +101,8 @@ void TestSearchWin::refusals()
     QCOMPARE(ok.lastTitle(), QStringLiteral("Error"));
     QCOMPARE(ok.lastText(), text);
     QCOMPARE(requests.count(), 0);
-    QCOMPARE(tree(win)->topLevelItemCount(), 1);
-    QCOMPARE(status(win), QStringLiteral("before"));
+    QCOMPARE(resultList(win)->topLevelItemCount(), 1);
+    QCOMPARE(statusText(win), QStringLiteral("before"));
     QCOMPARE(child<QComboBox>(&win, "fileNameRe")->count(), 0);
     QCOMPARE(child<QComboBox>(&win, "fileSuffixType")->count(), 0);
     QVERIFY(!win.findChild<QDialog *>(QStringLiteral("ProgressWin")));
@@ -175,7 +166,7 @@ void TestSearchWin::requestValues()
     QCOMPARE(a[14].toDateTime(), t3);
     QCOMPARE(a[15].toBool(), true);
     QCOMPARE(a[16].toDateTime(), t4);
-    QCOMPARE(status(win), QStringLiteral("Found 0 files ."));
+    QCOMPARE(statusText(win), QStringLiteral("Found 0 files ."));
 }
 
 void TestSearchWin::rowsMatchTheFiles()
@@ -199,8 +190,8 @@ void TestSearchWin::rowsMatchTheFiles()
     child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
     clickSearch(&win);
 
-    QCOMPARE(status(win), QStringLiteral("Found 4 files ."));
-    QTreeWidget *list = tree(win);
+    QCOMPARE(statusText(win), QStringLiteral("Found 4 files ."));
+    QTreeWidget *list = resultList(win);
     QCOMPARE(list->topLevelItemCount(), files.size());
     for (int i = 0; i < files.size(); ++i) {
         const QFileInfo info(files[i]);
@@ -241,9 +232,9 @@ void TestSearchWin::sectionsSizedAsByTheStyleAtTheOutcome()
     child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
     child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
     clickSearch(&win);
-    QCOMPARE(status(win), QStringLiteral("Found 30 files ."));
+    QCOMPARE(statusText(win), QStringLiteral("Found 30 files ."));
 
-    QTreeWidget *list = tree(win);
+    QTreeWidget *list = resultList(win);
     QTreeWidget plain;
     plain.setHeaderItem(list->headerItem()->clone());
     plain.header()->setSortIndicatorShown(true);
@@ -316,7 +307,7 @@ void TestSearchWin::progressStepsReachTheDialog()
     clickSearch(&win);
 
     QVERIFY(shown);
-    QCOMPARE(status(win), QStringLiteral("Found 0 files ."));
+    QCOMPARE(statusText(win), QStringLiteral("Found 0 files ."));
 }
 
 void TestSearchWin::cancelKeepsRows()
@@ -353,11 +344,11 @@ void TestSearchWin::cancelKeepsRows()
     clickSearch(&win);
 
     QVERIFY(yes.answered());
-    QCOMPARE(status(win), QStringLiteral("User cancel ..."));
+    QCOMPARE(statusText(win), QStringLiteral("User cancel ..."));
     // The file handed over when the walk saw the cancel stays; the rest was never visited.
-    QVERIFY(tree(win)->topLevelItemCount() >= 1);
-    QVERIFY(tree(win)->topLevelItemCount() < 21);
-    QCOMPARE(tree(win)->topLevelItem(0)->toolTip(0), tmp.path() + "/first.txt");
+    QVERIFY(resultList(win)->topLevelItemCount() >= 1);
+    QVERIFY(resultList(win)->topLevelItemCount() < 21);
+    QCOMPARE(resultList(win)->topLevelItem(0)->toolTip(0), tmp.path() + "/first.txt");
     QVERIFY(!win.findChild<QDialog *>(QStringLiteral("ProgressWin")));
 }
 
@@ -378,10 +369,10 @@ void TestSearchWin::resultLimitKeepsTheLastDirectory()
     clickSearch(&win);
 
     // d3 then d2 are walked; the limit is tested after each directory, so all of d2 stays.
-    QCOMPARE(tree(win)->topLevelItemCount(), 120);
-    QCOMPARE(status(win), QStringLiteral("Found 120 files ."));
-    QVERIFY(tree(win)->topLevelItem(0)->toolTip(0).contains(QStringLiteral("/d3/")));
-    QVERIFY(tree(win)->topLevelItem(119)->toolTip(0).contains(QStringLiteral("/d2/")));
+    QCOMPARE(resultList(win)->topLevelItemCount(), 120);
+    QCOMPARE(statusText(win), QStringLiteral("Found 120 files ."));
+    QVERIFY(resultList(win)->topLevelItem(0)->toolTip(0).contains(QStringLiteral("/d3/")));
+    QVERIFY(resultList(win)->topLevelItem(119)->toolTip(0).contains(QStringLiteral("/d2/")));
 }
 
 QTEST_MAIN(TestSearchWin)

@@ -1,6 +1,7 @@
 #include "hostwindow.h"
 
 #include "pluginabi.h"
+#include "pluginloader.h"
 
 #include <QAction>
 #include <QLabel>
@@ -25,6 +26,20 @@ QAction *HostWindow::addPluginAction(const QString &name, const QString &descrip
     action->setObjectName(QStringLiteral("pluginAction"));
     action->setStatusTip(description);
     return action;
+}
+
+QAction *HostWindow::attachPlugin(const PluginLoader &plugin)
+{
+    // The record lives only for these calls: the plug-in keeps no pointer to it.
+    HostPluginRecord record;
+    if (!plugin.identify(&record))
+        return nullptr;
+    record.action = addPluginAction(record.name, record.description);
+    QStringList hostArgs;
+    const int result = plugin.main(
+        this, hostArgs, [](QWidget *) -> QsciScintilla * { return nullptr; },
+        [this](QWidget *window, int code, void *data) { return invokeMain(window, code, data); }, &record);
+    return result == 0 ? record.action : nullptr;
 }
 
 bool HostWindow::invokeMain(QWidget *, int code, void *)

@@ -54,21 +54,10 @@ int main(int argc, char *argv[])
     }
 
     auto *window = new HostWindow;
-    QAction *action;
-    {
-        HostPluginRecord record;
-        plugin.identify(&record);
-        action = window->addPluginAction(record.name, record.description);
-        record.action = action;
-        QStringList hostArgs;
-        plugin.main(
-            window, hostArgs, [](QWidget *) -> QsciScintilla * { return nullptr; },
-            [window](QWidget *w, int code, void *data) { return window->invokeMain(w, code, data); },
-            &record);
-    }
+    QAction *action = window->attachPlugin(plugin);
 
     window->show();
-    if (open)
+    if (open && action)
         QTimer::singleShot(0, action, &QAction::trigger);
     const int rc = app.exec();
 

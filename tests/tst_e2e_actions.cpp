@@ -45,17 +45,10 @@ void TestE2eActions::initTestCase()
     m_plugin = std::make_unique<PluginLoader>(QStringLiteral(FILESEARCH_PLUGIN_PATH));
     QVERIFY2(m_plugin->load(), qPrintable(m_plugin->errorString()));
     m_host = new HostWindow;
-    HostPluginRecord record;
-    QVERIFY(m_plugin->identify(&record));
-    record.action = m_host->addPluginAction(record.name, record.description);
-    QStringList hostArgs;
-    QCOMPARE(m_plugin->main(
-                 m_host, hostArgs, [](QWidget *) -> QsciScintilla * { return nullptr; },
-                 [this](QWidget *w, int code, void *data) { return m_host->invokeMain(w, code, data); },
-                 &record),
-             0);
+    QAction *action = m_host->attachPlugin(*m_plugin);
+    QVERIFY(action);
     m_host->show();
-    record.action->trigger();
+    action->trigger();
     m_win = m_host->findChild<QMainWindow *>(QStringLiteral("FileSearchWin"));
     QVERIFY(m_win);
     QVERIFY(QTest::qWaitForWindowExposed(m_win));

@@ -39,15 +39,8 @@ void TestE2eSearch::searchFromTheHostsAction()
     PluginLoader plugin(QStringLiteral(FILESEARCH_PLUGIN_PATH));
     QVERIFY2(plugin.load(), qPrintable(plugin.errorString()));
     auto *host = new HostWindow;
-    HostPluginRecord record;
-    QVERIFY(plugin.identify(&record));
-    QAction *action = host->addPluginAction(record.name, record.description);
-    record.action = action;
-    QStringList hostArgs;
-    QCOMPARE(plugin.main(
-                 host, hostArgs, [](QWidget *) -> QsciScintilla * { return nullptr; },
-                 [host](QWidget *w, int code, void *data) { return host->invokeMain(w, code, data); }, &record),
-             0);
+    QAction *action = host->attachPlugin(plugin);
+    QVERIFY(action);
     host->show();
     QVERIFY(QTest::qWaitForWindowExposed(host));
 

@@ -56,6 +56,18 @@ int buildTree(const QString &root, int perLevel, int matches, int others)
     return total;
 }
 
+// What the benchmark's search asks for: the .txt files, links left out.
+WalkRequest txtRequest(const QString &root)
+{
+    WalkRequest request;
+    request.searchPath = root;
+    request.maxResultNum = 10000;
+    request.isNoSymlink = true;
+    request.isFileSuffixType = true;
+    request.fileSuffixType = QStringList{QStringLiteral("txt")};
+    return request;
+}
+
 double walkAlone(const QString &root, int *found)
 {
     SearchFileData worker;
@@ -67,8 +79,7 @@ double walkAlone(const QString &root, int *found)
     });
     QElapsedTimer timer;
     timer.start();
-    worker.on_walkFile(root, 10000, true, false, QString(), true, {QStringLiteral("txt")}, false, 0,
-                       false, {}, false, {}, false, {}, false, {});
+    worker.walk(txtRequest(root));
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -96,8 +107,7 @@ double walkQueued(const QString &root)
     QMetaObject::invokeMethod(
         worker,
         [worker, root] {
-            worker->on_walkFile(root, 10000, true, false, QString(), true, {QStringLiteral("txt")},
-                                false, 0, false, {}, false, {}, false, {}, false, {});
+            worker->walk(txtRequest(root));
         },
         Qt::QueuedConnection);
     loop.exec();

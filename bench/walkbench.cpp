@@ -83,17 +83,8 @@ struct Case
 {
     QString name;
     QStringList findArgs;
-    // The request past its start path: the same job as findArgs.
-    bool isFileNameRe = false;
-    QString fileNameRe;
-    bool isFileSuffixType = false;
-    QStringList fileSuffixType;
-    bool isFileSize = false;
-    qint64 fileSizeLimit = 0;
-    bool isCreate = false;
-    QDateTime createLater, createEarlier;
-    bool isModify = false;
-    QDateTime modifyLater, modifyEarlier;
+    // The same job as findArgs; the start path is filled in when it runs.
+    WalkRequest request;
 };
 
 QString epochArg(const QDateTime &t)
@@ -113,26 +104,26 @@ QList<Case> cases(const QString &tree)
     Case a;
     a.name = "(a) suffix log";
     a.findArgs = QStringList{"-type", "f", "-name", "*.log"};
-    a.isFileSuffixType = true;
-    a.fileSuffixType = QStringList{"log"};
+    a.request.isFileSuffixType = true;
+    a.request.fileSuffixType = QStringList{"log"};
     list << a;
 
     Case b;
     b.name = "(b) name matches nothing";
     b.findArgs = QStringList{"-type", "f", "-name", "*qqzx*"};
-    b.isFileNameRe = true;
-    b.fileNameRe = "qqzx";
+    b.request.isFileNameRe = true;
+    b.request.fileNameRe = "qqzx";
     list << b;
 
     Case c;
     c.name = "(c) size and modified";
     c.findArgs = QStringList{"-type", "f", "-size", "+524287c", "-newermt", epochArg(m1),
                              "!", "-newermt", epochArg(m2)};
-    c.isFileSize = true;
-    c.fileSizeLimit = 524288;
-    c.isModify = true;
-    c.modifyLater = m1;
-    c.modifyEarlier = m2;
+    c.request.isFileSize = true;
+    c.request.fileSizeLimit = 524288;
+    c.request.isFileModifyLater = c.request.isFileModifyEarlier = true;
+    c.request.modifyTimeLater = m1;
+    c.request.modifyTimeEarlier = m2;
     list << c;
 
     // This find cannot read birth times; the change time, which the tree builder leaves at
@@ -142,28 +133,28 @@ QList<Case> cases(const QString &tree)
     d.findArgs = QStringList{"-type", "f", "-name", "*.log", "-name", "[a-m]*", "-size",
                              "+65535c", "-newerct", epochArg(b1), "!", "-newerct", epochArg(b2),
                              "-newermt", epochArg(m1), "!", "-newermt", epochArg(m2)};
-    d.isFileSuffixType = true;
-    d.fileSuffixType = QStringList{"log"};
-    d.isFileNameRe = true;
-    d.fileNameRe = "^[a-m]";
-    d.isFileSize = true;
-    d.fileSizeLimit = 65536;
-    d.isCreate = true;
-    d.createLater = b1;
-    d.createEarlier = b2;
-    d.isModify = true;
-    d.modifyLater = m1;
-    d.modifyEarlier = m2;
+    d.request.isFileSuffixType = true;
+    d.request.fileSuffixType = QStringList{"log"};
+    d.request.isFileNameRe = true;
+    d.request.fileNameRe = "^[a-m]";
+    d.request.isFileSize = true;
+    d.request.fileSizeLimit = 65536;
+    d.request.isFileCreateTimeLater = d.request.isFileCreateTimeEarlier = true;
+    d.request.createTimeLater = b1;
+    d.request.createTimeEarlier = b2;
+    d.request.isFileModifyLater = d.request.isFileModifyEarlier = true;
+    d.request.modifyTimeLater = m1;
+    d.request.modifyTimeEarlier = m2;
     list << d;
     return list;
 }
 
 int walkOnce(SearchFileData &worker, const QString &tree, const Case &c)
 {
-    worker.on_walkFile(tree, INT_MAX, false, c.isFileNameRe, c.fileNameRe, c.isFileSuffixType,
-                       c.fileSuffixType, c.isFileSize, c.fileSizeLimit, c.isCreate, c.createLater,
-                       c.isCreate, c.createEarlier, c.isModify, c.modifyLater, c.isModify,
-                       c.modifyEarlier);
+    WalkRequest request = c.request;
+    request.searchPath = tree;
+    request.maxResultNum = INT_MAX;
+    worker.walk(request);
     return worker.getFileNums();
 }
 

@@ -162,6 +162,7 @@ void DirListing::read(bool noSymlinks)
                     continue;
                 entry.hasMeta = !isDir;
             }
+            entry.inode = d->d_ino;
             entry.nativeOffset = m_names.size();
             entry.nativeSize = int(size);
             m_names.append(d->d_name, int(size) + 1); // with its terminator, for statx

@@ -26,6 +26,7 @@ struct ListedEntry
     // of ASCII only, which is lowered while it is compared.
     QString sortKey;
     bool isAscii = false;
+    ino_t inode = 0; // of the entry itself, a link's own for a link
     int nativeOffset = 0; // the raw name, in the listing's name buffer
     int nativeSize = 0;
     FileMeta meta;

@@ -223,46 +223,45 @@ void FileSearchWin::on_search()
     m_fileSearchDataThread->setIsDone(false);
     m_isSearchDone = false;
 
-    const QString searchPath = ui.searchDirLineEdit->text();
-    if (searchPath.isEmpty()) {
+    WalkRequest request;
+    request.searchPath = ui.searchDirLineEdit->text();
+    if (request.searchPath.isEmpty()) {
         refuse(this, tr("Error"), tr("Please select search Dir filepath !"));
         return;
     }
-    const int maxResultNum = ui.maxResultNum->value();
+    request.maxResultNum = ui.maxResultNum->value();
 
-    const bool isFileNameRe = ui.isFileNameRegularMatch->isChecked();
-    QString fileNameRe = ui.fileNameRe->currentText();
-    if (isFileNameRe) {
-        if (!QRegularExpression(fileNameRe).isValid()) {
+    request.isFileNameRe = ui.isFileNameRegularMatch->isChecked();
+    request.fileNameRe = ui.fileNameRe->currentText();
+    if (request.isFileNameRe) {
+        if (!QRegularExpression(request.fileNameRe).isValid()) {
             refuse(this, tr("Error"), tr("FileName Regular Match invalid, please check !"));
             return;
         }
-        addFileNameReHistory(fileNameRe);
+        addFileNameReHistory(request.fileNameRe);
     }
 
-    const bool isFileSuffixType = ui.isFileSuffixType->isChecked();
+    request.isFileSuffixType = ui.isFileSuffixType->isChecked();
     QString suffixText = ui.fileSuffixType->currentText();
-    QStringList fileSuffixType;
-    if (isFileSuffixType) {
+    if (request.isFileSuffixType) {
         // split() keeps empty parts and tests the separator case-sensitively.
-        fileSuffixType = suffixText.split(QLatin1Char('|'));
+        request.fileSuffixType = suffixText.split(QLatin1Char('|'));
         addSuffixHistory(suffixText);
     }
 
-    const bool isFileSize = ui.isFileSizeGreaterThan->isChecked();
-    const qint64 fileSizeLimit = qint64(ui.fileSizeGreaterThan->value()) * 1048576;
+    request.isFileSize = ui.isFileSizeGreaterThan->isChecked();
+    request.fileSizeLimit = qint64(ui.fileSizeGreaterThan->value()) * 1048576;
 
-    const bool isCreateLater = ui.isFileCreateTimeLater->isChecked();
-    const QDateTime createLater = ui.createLaterDateTime->dateTime();
-    const bool isCreateEarlier = ui.isFileCreateTimeEarlier->isChecked();
-    const QDateTime createEarlier = ui.createEarlierDateTime->dateTime();
-    const bool isModifyLater = ui.isFileModifyTimeLater->isChecked();
-    const QDateTime modifyLater = ui.modifyLaterDateTime->dateTime();
-    const bool isModifyEarlier = ui.isFileModifyTimeEarlier->isChecked();
-    const QDateTime modifyEarlier = ui.modifyEarlierDateTime->dateTime();
+    request.isFileCreateTimeLater = ui.isFileCreateTimeLater->isChecked();
+    request.createTimeLater = ui.createLaterDateTime->dateTime();
+    request.isFileCreateTimeEarlier = ui.isFileCreateTimeEarlier->isChecked();
+    request.createTimeEarlier = ui.createEarlierDateTime->dateTime();
+    request.isFileModifyLater = ui.isFileModifyTimeLater->isChecked();
+    request.modifyTimeLater = ui.modifyLaterDateTime->dateTime();
+    request.isFileModifyEarlier = ui.isFileModifyTimeEarlier->isChecked();
+    request.modifyTimeEarlier = ui.modifyEarlierDateTime->dateTime();
 
-    if (!isFileNameRe && !isFileSuffixType && !isFileSize && !isCreateLater && !isCreateEarlier
-        && !isModifyLater && !isModifyEarlier) {
+    if (!request.hasCriterion()) {
         refuse(this, tr("Error"), tr("Please enter at least one search criteria !"));
         return;
     }
@@ -281,10 +280,8 @@ void FileSearchWin::on_search()
     // sections keep their widths and get sized once the last row is in.
     ui.treeWidget->header()->setSectionResizeMode(QHeaderView::Interactive);
 
-    emit s_walkFile(searchPath, maxResultNum, ui.isNoSymlink->isChecked(), isFileNameRe, fileNameRe,
-                    isFileSuffixType, fileSuffixType, isFileSize, fileSizeLimit,
-                    isCreateLater, createLater, isCreateEarlier, createEarlier,
-                    isModifyLater, modifyLater, isModifyEarlier, modifyEarlier);
+    request.isNoSymlink = ui.isNoSymlink->isChecked();
+    sendWalkRequest(request);
     // Emptied while the walk already runs: its records are only taken in by the wait below,
     // so none of them can meet the old rows, and freeing those no longer holds the walk up.
     on_clear();
@@ -315,6 +312,15 @@ void FileSearchWin::on_search()
         ui.statusBar->showMessage(tr("User cancel ..."));
     else
         ui.statusBar->showMessage(tr("Found %1 files .").arg(m_fileSearchDataThread->getFileNums()));
+}
+
+void FileSearchWin::sendWalkRequest(const WalkRequest &r)
+{
+    emit s_walkFile(r.searchPath, r.maxResultNum, r.isNoSymlink, r.isFileNameRe, r.fileNameRe,
+                    r.isFileSuffixType, r.fileSuffixType, r.isFileSize, r.fileSizeLimit,
+                    r.isFileCreateTimeLater, r.createTimeLater, r.isFileCreateTimeEarlier,
+                    r.createTimeEarlier, r.isFileModifyLater, r.modifyTimeLater,
+                    r.isFileModifyEarlier, r.modifyTimeEarlier);
 }
 
 void FileSearchWin::on_childThreadMsg(int type, QString msg, qint64 value)

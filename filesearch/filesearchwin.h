@@ -2,6 +2,7 @@
 #define FILESEARCHWIN_H
 
 #include "ui_filesearchwin.h"
+#include "walkrequest.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -58,6 +59,7 @@ private:
     void addFileNameReHistory(QString &text);
     void addSuffixHistory(QString &text);
     void flushPending();
+    void sendWalkRequest(const WalkRequest &request);
     void showContextMenu();
     void copyCurrentFilePath();
     void showCurrentFile();

@@ -105,21 +105,18 @@ void SearchFileData::on_walkFile(QString searchPath, int maxResultNum, bool isNo
                                  bool isFileModifyLater, QDateTime modifyTimeLater,
                                  bool isFileModifyEarlier, QDateTime modifyTimeEarlier)
 {
-    WalkFilter filter;
-    if (isFileSuffixType)
-        filter.setSuffixes(fileSuffixType);
-    if (isFileNameRe)
-        filter.setNamePattern(fileNameRe);
-    if (isFileSize)
-        filter.setMinSize(fileSizeLimit);
-    if (isFileCreateTimeLater)
-        filter.setCreateLater(createTimeLater);
-    if (isFileCreateTimeEarlier)
-        filter.setCreateEarlier(createTimeEarlier);
-    if (isFileModifyLater)
-        filter.setModifyLater(modifyTimeLater);
-    if (isFileModifyEarlier)
-        filter.setModifyEarlier(modifyTimeEarlier);
+    walk({searchPath, maxResultNum, isNoSymlink, isFileNameRe, fileNameRe, isFileSuffixType,
+          fileSuffixType, isFileSize, fileSizeLimit, isFileCreateTimeLater, createTimeLater,
+          isFileCreateTimeEarlier, createTimeEarlier, isFileModifyLater, modifyTimeLater,
+          isFileModifyEarlier, modifyTimeEarlier});
+}
+
+void SearchFileData::walk(const WalkRequest &request)
+{
+    const WalkFilter filter(request);
+    const QString &searchPath = request.searchPath;
+    const int maxResultNum = request.maxResultNum;
+    const bool isNoSymlink = request.isNoSymlink;
     // The record texts are converted without re-reading the zone each time; pick up a zone
     // changed since the last walk here, once.
     tzset();
@@ -196,6 +193,8 @@ void SearchFileData::on_walkFile(QString searchPath, int maxResultNum, bool isNo
             }
             record->modifyTime = localTimeText(file.meta.modifyMSecs);
             record->modifyMSecs = file.meta.modifyMSecs;
+            record->entry = {quint64(listing.device()), quint64(file.inode)};
+            record->dir = {quint64(listing.device()), quint64(listing.inode())};
             emit s_foundFile(record);
             if (m_cancel.load(std::memory_order_relaxed)) {
                 emit outMsg(WALK_MSG_TEXT, tr("compare canceled ..."));

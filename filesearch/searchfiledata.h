@@ -1,12 +1,26 @@
 #ifndef SEARCHFILEDATA_H
 #define SEARCHFILEDATA_H
 
+#include "walkrequest.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+
+// Which file system object an entry is: what a path named when it was found, whatever the
+// path names now.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity &other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+};
 
 // One found file, handed from the worker to the window with ownership.
 // A record whose fileSize is -1 is the end marker that closes every walk.
@@ -21,6 +35,10 @@ struct CmpWalkFileInfo
     // createTime is empty.
     qint64 createMSecs = 0;
     qint64 modifyMSecs = 0;
+    // The directory entry that was found (for a link, the link itself) and the directory it
+    // was listed in: a deletion removes the entry only while both are still these.
+    FileIdentity entry;
+    FileIdentity dir;
 };
 
 // Message codes of SearchFileData::outMsg.
@@ -58,6 +76,10 @@ public slots:
                      bool isFileCreateTimeEarlier, QDateTime createTimeEarlier,
                      bool isFileModifyLater, QDateTime modifyTimeLater,
                      bool isFileModifyEarlier, QDateTime modifyTimeEarlier);
+
+public:
+    // The walk itself, run in the calling thread; the slot above unpacks nothing else.
+    void walk(const WalkRequest &request);
 
 private:
     std::atomic<bool> m_cancel{false};

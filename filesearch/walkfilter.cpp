@@ -15,6 +15,24 @@ bool listHas(const QStringList &list, QStringView text)
 
 } // namespace
 
+WalkFilter::WalkFilter(const WalkRequest &request)
+{
+    if (request.isFileSuffixType)
+        setSuffixes(request.fileSuffixType);
+    if (request.isFileNameRe)
+        setNamePattern(request.fileNameRe);
+    if (request.isFileSize)
+        setMinSize(request.fileSizeLimit);
+    if (request.isFileCreateTimeLater)
+        setCreateLater(request.createTimeLater);
+    if (request.isFileCreateTimeEarlier)
+        setCreateEarlier(request.createTimeEarlier);
+    if (request.isFileModifyLater)
+        setModifyLater(request.modifyTimeLater);
+    if (request.isFileModifyEarlier)
+        setModifyEarlier(request.modifyTimeEarlier);
+}
+
 void WalkFilter::setSuffixes(const QStringList &suffixes)
 {
     m_suffixOn = true;

@@ -2,6 +2,7 @@
 #define WALKFILTER_H
 
 #include "dirlisting.h"
+#include "walkrequest.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -13,13 +14,8 @@
 class WalkFilter
 {
 public:
-    void setSuffixes(const QStringList &suffixes);
-    void setNamePattern(const QString &pattern);
-    void setMinSize(qint64 bytes);
-    void setCreateLater(const QDateTime &bound);
-    void setCreateEarlier(const QDateTime &bound);
-    void setModifyLater(const QDateTime &bound);
-    void setModifyEarlier(const QDateTime &bound);
+    // The chain of the request's switched-on criteria.
+    explicit WalkFilter(const WalkRequest &request);
 
     bool passesName(const QString &name) const;
     bool needsMeta() const;
@@ -28,6 +24,14 @@ public:
     bool passesMeta(const FileMeta &meta) const;
 
 private:
+    void setSuffixes(const QStringList &suffixes);
+    void setNamePattern(const QString &pattern);
+    void setMinSize(qint64 bytes);
+    void setCreateLater(const QDateTime &bound);
+    void setCreateEarlier(const QDateTime &bound);
+    void setModifyLater(const QDateTime &bound);
+    void setModifyEarlier(const QDateTime &bound);
+
     // A bound as milliseconds since the epoch; an invalid date-time is no point in time, so
     // no file can be shown to lie on either side of it.
     struct Bound

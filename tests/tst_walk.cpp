@@ -315,7 +315,7 @@ void TestWalk::requestsInAWorkerThreadEachEnd()
     second.fileNameRe = "^y";
     for (const WalkRequest &q : {first, second}) {
         // The walk runs in the worker's thread, so the request is queued there.
-        QMetaObject::invokeMethod(worker, [worker, q] { emitRequest(*worker, q); },
+        QMetaObject::invokeMethod(worker, [worker, q] { worker->walk(q); },
                                   Qt::QueuedConnection);
     }
     QTRY_COMPARE(ends, 2);

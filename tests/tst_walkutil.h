@@ -5,6 +5,7 @@
 // written down in emission order.
 
 #include "searchfiledata.h"
+#include "walkrequest.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,27 +20,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-struct WalkRequest
-{
-    QString searchPath;
-    int maxResultNum = 1000000;
-    bool isNoSymlink = false;
-    bool isFileNameRe = false;
-    QString fileNameRe;
-    bool isFileSuffixType = false;
-    QStringList fileSuffixType;
-    bool isFileSize = false;
-    qint64 fileSizeLimit = 0;
-    bool isFileCreateTimeLater = false;
-    QDateTime createTimeLater;
-    bool isFileCreateTimeEarlier = false;
-    QDateTime createTimeEarlier;
-    bool isFileModifyLater = false;
-    QDateTime modifyTimeLater;
-    bool isFileModifyEarlier = false;
-    QDateTime modifyTimeEarlier;
-};
-Q_DECLARE_METATYPE(WalkRequest)
 
 struct WalkLog
 {
@@ -59,15 +39,6 @@ struct WalkLog
     }
     QStringList messages() const { return events.filter(QRegularExpression("^msg ")); }
 };
-
-inline void emitRequest(SearchFileData &worker, const WalkRequest &q)
-{
-    worker.on_walkFile(q.searchPath, q.maxResultNum, q.isNoSymlink, q.isFileNameRe, q.fileNameRe,
-                       q.isFileSuffixType, q.fileSuffixType, q.isFileSize, q.fileSizeLimit,
-                       q.isFileCreateTimeLater, q.createTimeLater, q.isFileCreateTimeEarlier,
-                       q.createTimeEarlier, q.isFileModifyLater, q.modifyTimeLater,
-                       q.isFileModifyEarlier, q.modifyTimeEarlier);
-}
 
 // Runs one walk in this thread. onRecord, if given, runs after each real record is logged.
 inline WalkLog runWalk(const WalkRequest &request,
@@ -96,7 +67,7 @@ inline WalkLog runWalk(const WalkRequest &request,
     QObject::connect(&worker, &SearchFileData::outMsg, [&](int type, const QString &msg, qint64 value) {
         log.events << QString("msg %1 %2 %3").arg(type).arg(value).arg(msg);
     });
-    emitRequest(worker, request);
+    worker.walk(request);
     return log;
 }
 

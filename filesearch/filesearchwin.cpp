@@ -4,6 +4,7 @@
 #include "filesearchexport.h"
 #include "progresswin.h"
 #include "qtreewidgetsortitem.h"
+#include "resultrow.h"
 #include "searchfiledata.h"
 #include "sizehintcache.h"
 
@@ -42,7 +43,6 @@ const QString FILE_SUFFIX_DEFAULT = QString::fromLatin1("doc|docx|ppt");
 constexpr int HISTORY_MAX_ENTRIES = 15;
 constexpr int HISTORY_MAX_TEXT = 127;
 
-constexpr int RESULT_ITEM_TYPE = 1000;
 // Long enough to gather many records into one append, short enough to look live.
 constexpr int FLUSH_INTERVAL_MS = 100;
 // A fast walk hands rows over sooner: the list takes them in (and measures the first ones)
@@ -363,16 +363,7 @@ void FileSearchWin::on_foundFile(CmpWalkFileInfo *nodeInfo)
     }
     if (m_isClosing)
         return;
-    auto *item = new QTreeWidgetSortItem({getShortFilePath(record->filePath), tranFileSize(record->fileSize),
-                                          record->createTime, record->modifyTime},
-                                         RESULT_ITEM_TYPE);
-    item->setData(0, Qt::ToolTipRole, record->filePath);
-    item->setData(1, QTreeWidgetSortItem::SORT_KEY_ROLE, record->fileSize);
-    // Times sort on their instants; a file without a creation time has no key and sorts least.
-    if (!record->createTime.isEmpty())
-        item->setData(2, QTreeWidgetSortItem::SORT_KEY_ROLE, record->createMSecs);
-    item->setData(3, QTreeWidgetSortItem::SORT_KEY_ROLE, record->modifyMSecs);
-    item->setCheckState(0, Qt::Unchecked);
+    QTreeWidgetItem *item = ResultRow::make(*record);
     m_pendingRows.append(item);
     if (m_pendingRows.size() >= FLUSH_BATCH_ROWS)
         flushPending();
@@ -530,7 +521,7 @@ void FileSearchWin::on_itemClicked(QTreeWidgetItem *item, int column)
         return;
     }
     if (QTreeWidgetItem *current = ui.treeWidget->currentItem())
-        ui.statusBar->showMessage(current->toolTip(0));
+        ui.statusBar->showMessage(ResultRow::fullPath(current));
 }
 
 void FileSearchWin::showContextMenu()
@@ -556,13 +547,13 @@ void FileSearchWin::showContextMenu()
 void FileSearchWin::copyCurrentFilePath()
 {
     if (QTreeWidgetItem *current = ui.treeWidget->currentItem())
-        QGuiApplication::clipboard()->setText(current->toolTip(0), QClipboard::Clipboard);
+        QGuiApplication::clipboard()->setText(ResultRow::fullPath(current), QClipboard::Clipboard);
 }
 
 void FileSearchWin::showCurrentFile()
 {
     if (QTreeWidgetItem *current = ui.treeWidget->currentItem())
-        showFileInExplorer(current->toolTip(0));
+        showFileInExplorer(ResultRow::fullPath(current));
 }
 
 void FileSearchWin::on_delSelectedFiles()
@@ -580,7 +571,7 @@ void FileSearchWin::on_delSelectedFiles()
     items.reserve(100);
     for (QTreeWidgetItemIterator it(ui.treeWidget); *it; ++it) {
         if ((*it)->checkState(0) == Qt::Checked)
-            items.append({(*it)->toolTip(0), *it});
+            items.append({ResultRow::fullPath(*it), *it});
     }
     if (items.isEmpty()) {
         askBox(this, QMessageBox::Information, tr("Error"), tr("Please check and select file first !"),

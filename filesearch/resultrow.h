@@ -1,0 +1,27 @@
+#ifndef RESULTROW_H
+#define RESULTROW_H
+
+#include "searchfiledata.h"
+
+#include <QString>
+
+class QTreeWidgetItem;
+
+// What one row of the result list holds, and the one place that makes and reads rows: the
+// shortened path shown, the full path as column 0's tool tip (what the actions act on), the
+// raw sort keys, the check box, and the identity of the entry that was found.
+class ResultRow
+{
+public:
+    static constexpr int ITEM_TYPE = 1000;
+
+    // A new, unchecked row for a found file; the caller adds it to the list.
+    static QTreeWidgetItem *make(const CmpWalkFileInfo &record);
+
+    static QString fullPath(const QTreeWidgetItem *row);
+    // The entry and its directory as the walk found them; both zero for a row without them.
+    static FileIdentity entryIdentity(const QTreeWidgetItem *row);
+    static FileIdentity dirIdentity(const QTreeWidgetItem *row);
+};
+
+#endif

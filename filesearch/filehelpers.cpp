@@ -65,3 +65,20 @@ void showFileInExplorer(QString filePath)
     if (!opener.isEmpty())
         QProcess::startDetached(opener, {file.absolutePath()});
 }
+
+QString visibleText(const QString &text)
+{
+    QString shown;
+    for (const QChar c : text) {
+        const ushort code = c.unicode();
+        if (code < 0x20)
+            shown += QChar(0x2400 + code); // the Control Pictures block: a newline shows as U+240A
+        else if (code == 0x7f)
+            shown += QChar(0x2421);
+        else if (code >= 0x80 && code < 0xa0)
+            shown += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}

@@ -16,6 +16,8 @@ private slots:
     void shortFilePath();
     void fileSize_data();
     void fileSize();
+    void visibleText_data();
+    void visibleText();
     void showFile_data();
     void showFile();
     void cleanup();
@@ -26,6 +28,27 @@ private:
 
 static const char *const CONTROLLED_ENV[] = {"PATH", "XDG_DATA_DIRS", "XDG_DATA_HOME",
                                              "DBUS_SESSION_BUS_ADDRESS"};
+
+void TestFileHelpers::visibleText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain name unchanged") << QStringLiteral("a<b>&amp; ü.txt") << QStringLiteral("a<b>&amp; ü.txt");
+    QTest::newRow("newline shown, not broken")
+        << QStringLiteral("a\nfake line.txt") << QString(QStringLiteral("a") + QChar(0x240a) + "fake line.txt");
+    QTest::newRow("tab, escape and nul")
+        << QString::fromUtf16(u"\t\x1b[1m\0", 6)
+        << QString::fromUtf16(u"\u2409\u241b[1m\u2400", 6);
+    QTest::newRow("delete and C1") << QString::fromUtf16(u"x\x7f\x85", 3)
+                                   << QString::fromUtf16(u"x\u2421\\x85", 6);
+}
+
+void TestFileHelpers::visibleText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(::visibleText(text), expected);
+}
 
 void TestFileHelpers::shortFilePath_data()
 {

@@ -1,5 +1,6 @@
 #include "filesearchwin.h"
 
+#include "confirmedfile.h"
 #include "filehelpers.h"
 #include "filesearchexport.h"
 #include "progresswin.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -605,8 +605,9 @@ void FileSearchWin::on_delSelectedFiles()
         if (guard.mustStop() || !progress || progress->isCancel())
             break;
         ++attempted;
-        // Removes a symbolic link itself, never its target, and refuses a directory.
-        if (QFile::remove(entry.filePath)) {
+        const ConfirmedFile confirmed(entry.filePath, ResultRow::entryIdentity(entry.item),
+                                      ResultRow::dirIdentity(entry.item));
+        if (confirmed.remove()) {
             entry.item->setText(4, tr("del success "));
         } else {
             ++failed;

@@ -3,9 +3,9 @@
 
 // Result rows and fixture files for the tests that act on the search window's list.
 
-#include "filehelpers.h"
+#include "fileidentity.h"
 #include "filesearchwin.h"
-#include "qtreewidgetsortitem.h"
+#include "resultrow.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,15 +23,16 @@ inline QString statusText(FileSearchWin &win)
     return win.findChild<QStatusBar *>(QStringLiteral("statusBar"))->currentMessage();
 }
 
-// A row as the list holds one: short path shown, full path as the column-0 tool tip, the byte
-// count as the size column's sort key, unchecked.
+// A row as a search would list the file, with the identities the file has now (none for a
+// path that does not exist), unchecked.
 inline QTreeWidgetItem *addResultRow(FileSearchWin &win, const QString &fullPath, qint64 size = 0)
 {
-    auto *row = new QTreeWidgetSortItem(
-        QStringList{getShortFilePath(fullPath), tranFileSize(size), QString(), QString()}, 1000);
-    row->setData(0, Qt::ToolTipRole, fullPath);
-    row->setData(1, QTreeWidgetSortItem::SORT_KEY_ROLE, size);
-    row->setCheckState(0, Qt::Unchecked);
+    CmpWalkFileInfo record;
+    record.filePath = fullPath;
+    record.fileSize = size;
+    record.entry = entryIdentityOf(fullPath);
+    record.dir = dirIdentityOf(fullPath);
+    QTreeWidgetItem *row = ResultRow::make(record);
     resultList(win)->addTopLevelItem(row);
     return row;
 }

@@ -1,6 +1,7 @@
 // Deleting the files of the checked rows, through the window, with fixture files.
 
 #include "progresswin.h"
+#include "resultrow.h"
 #include "resultrows.h"
 #include "searchwinutil.h"
 #include "testutil.h"
@@ -17,6 +18,8 @@
 #include <QTextCodec>
 
 #include <functional>
+
+#include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -89,6 +92,8 @@ private slots:
     void windowInputDuringTheDeletion();
     void secondDeletionIsRefusedWhileOneRuns();
     void removesExactlyTheCheckedPaths();
+    void onlyTheFoundFileIsRemoved_data();
+    void onlyTheFoundFileIsRemoved();
     void undecodableNameIsNeverAddressed();
 
 private:
@@ -350,6 +355,59 @@ void TestDelete::removesExactlyTheCheckedPaths()
     QVERIFY(QFileInfo::exists(becameDir + "/inside"));
     QCOMPARE(comments(resultList(win)), QStringList({"del success ", "del failed "}));
     QCOMPARE(statusText(win), QString("Select 2 files, Delete 1 files, failed 1 files ."));
+}
+
+void TestDelete::onlyTheFoundFileIsRemoved_data()
+{
+    QTest::addColumn<bool>("swapFolder"); // else another file is renamed onto the found name
+    QTest::newRow("folder swapped for a link elsewhere") << true;
+    QTest::newRow("another file renamed onto the name") << false;
+}
+
+// Between the search and the deletion the found path comes to name another file.
+void TestDelete::onlyTheFoundFileIsRemoved()
+{
+    QFETCH(bool, swapFolder);
+    const QDir root(m_dir->path());
+    QVERIFY(root.mkpath("tree/sub") && root.mkpath("outside"));
+    QVERIFY(!writeFixtureFile(root, "tree/sub/victim.txt", "in-tree").isEmpty());
+    const QString precious = writeFixtureFile(root, swapFolder ? "outside/victim.txt" : "tree/sub/other.dat", "PRECIOUS");
+    QVERIFY(!precious.isEmpty());
+
+    FileSearchWin win;
+    win.show();
+    child<QLineEdit>(&win, "searchDirLineEdit")->setText(root.filePath("tree"));
+    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
+    child<QComboBox>(&win, "fileSuffixType")->setEditText("txt");
+    clickSearch(&win);
+    QTreeWidget *list = resultList(win);
+    QCOMPARE(list->topLevelItemCount(), 1);
+    const QString found = root.filePath("tree/sub/victim.txt");
+    QCOMPARE(ResultRow::fullPath(list->topLevelItem(0)), found);
+    list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+
+    // rename(2) itself: Qt's renaming never replaces an existing file.
+    const auto rename = [&root](const char *from, const char *to) {
+        return ::rename(QFile::encodeName(root.filePath(from)).constData(),
+                        QFile::encodeName(root.filePath(to)).constData()) == 0;
+    };
+    if (swapFolder) {
+        QVERIFY(rename("tree/sub", "tree/sub.orig"));
+        QVERIFY(QFile::link(root.filePath("outside"), root.filePath("tree/sub")));
+    } else {
+        QVERIFY(rename("tree/sub/other.dat", "tree/sub/victim.txt"));
+    }
+    ModalAnswerer yes(QMessageBox::Yes);
+    deleteChecked(win);
+    QVERIFY(yes.answered());
+
+    QFile survivor(swapFolder ? precious : found);
+    QVERIFY(survivor.open(QIODevice::ReadOnly));
+    QCOMPARE(survivor.readAll(), QByteArray("PRECIOUS"));
+    if (swapFolder)
+        QVERIFY(QFile::exists(root.filePath("tree/sub.orig/victim.txt")));
+    QCOMPARE(comments(list), QStringList{"del failed "});
+    QCOMPARE(statusText(win), QString("Select 1 files, Delete 0 files, failed 1 files ."));
 }
 
 // "a\xff.txt" reads as "a\uFFFD.txt", the name of another file: no row may stand for it, or

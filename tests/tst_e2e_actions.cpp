@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,9 +28,12 @@ class TestE2eActions : public QObject
 private slots:
     void initTestCase();
     void copyAndDeleteThroughTheMenu();
+    void deletionAfterTheFolderWasSwappedSparesTheOtherFile();
     void cleanupTestCase();
 
 private:
+    // Searches the folder for *.txt through the form and waits for the outcome.
+    void searchTxt(const QString &dir, int expected);
     QTreeWidgetItem *rowOf(const QString &path) const;
     // Right-presses the row, then clicks the entry of the menu that pops up.
     void useMenuEntry(QTreeWidgetItem *row, const QString &entry);
@@ -84,6 +88,17 @@ void TestE2eActions::useMenuEntry(QTreeWidgetItem *row, const QString &entry)
     QTRY_VERIFY(!QApplication::activePopupWidget());
 }
 
+void TestE2eActions::searchTxt(const QString &dir, int expected)
+{
+    m_win->findChild<QLineEdit *>(QStringLiteral("searchDirLineEdit"))->setText(dir);
+    m_win->findChild<QCheckBox *>(QStringLiteral("isFileSuffixType"))->setChecked(true);
+    m_win->findChild<QComboBox *>(QStringLiteral("fileSuffixType"))->setEditText(QStringLiteral("txt"));
+    QTest::mouseClick(m_win->findChild<QPushButton *>(QStringLiteral("pushButton_3")), Qt::LeftButton);
+    QTRY_COMPARE(m_list->topLevelItemCount(), expected);
+    auto *status = m_win->findChild<QStatusBar *>(QStringLiteral("statusBar"));
+    QTRY_COMPARE(status->currentMessage(), QString("Found %1 files .").arg(expected));
+}
+
 void TestE2eActions::copyAndDeleteThroughTheMenu()
 {
     QTemporaryDir dir;
@@ -100,13 +115,8 @@ void TestE2eActions::copyAndDeleteThroughTheMenu()
     }
     QVERIFY(longPath.size() > 80);
 
-    m_win->findChild<QLineEdit *>(QStringLiteral("searchDirLineEdit"))->setText(dir.path());
-    m_win->findChild<QCheckBox *>(QStringLiteral("isFileSuffixType"))->setChecked(true);
-    m_win->findChild<QComboBox *>(QStringLiteral("fileSuffixType"))->setEditText(QStringLiteral("txt"));
-    QTest::mouseClick(m_win->findChild<QPushButton *>(QStringLiteral("pushButton_3")), Qt::LeftButton);
-    QTRY_COMPARE(m_list->topLevelItemCount(), 3);
+    searchTxt(dir.path(), 3);
     auto *status = m_win->findChild<QStatusBar *>(QStringLiteral("statusBar"));
-    QTRY_COMPARE(status->currentMessage(), QString("Found 3 files ."));
 
     QTreeWidgetItem *longRow = rowOf(longPath);
     QVERIFY(longRow);
@@ -130,6 +140,44 @@ void TestE2eActions::copyAndDeleteThroughTheMenu()
     QVERIFY(QFile::exists(longPath));
     QCOMPARE(doomedRow->text(4), QString("del success "));
     QCOMPARE(rowOf(kept)->text(4), QString());
+}
+
+// The found file's folder is swapped for a link to another folder after the search: deleting the
+// row must leave the other folder's file of the same name alone.
+void TestE2eActions::deletionAfterTheFolderWasSwappedSparesTheOtherFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir root(dir.path());
+    QVERIFY(root.mkpath("tree/sub") && root.mkpath("outside"));
+    const QString found = root.filePath("tree/sub/victim.txt");
+    const QString precious = root.filePath("outside/victim.txt");
+    for (const auto &file : {qMakePair(found, QByteArray("in-tree")), qMakePair(precious, QByteArray("PRECIOUS"))}) {
+        QFile out(file.first);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(file.second), qint64(file.second.size()));
+    }
+
+    searchTxt(root.filePath("tree"), 1);
+    QTreeWidgetItem *row = rowOf(found);
+    QVERIFY(row);
+    m_list->setCurrentItem(row);
+    QTest::keyClick(m_list, Qt::Key_Space);
+    QCOMPARE(row->checkState(0), Qt::Checked);
+
+    QVERIFY(root.rename("tree/sub", "tree/sub.orig"));
+    QVERIFY(QFile::link(root.filePath("outside"), root.filePath("tree/sub")));
+
+    ModalAnswerer yes(QMessageBox::Yes);
+    useMenuEntry(row, "&Delete Selected Files");
+    QTRY_VERIFY(yes.answered());
+    auto *status = m_win->findChild<QStatusBar *>(QStringLiteral("statusBar"));
+    QTRY_COMPARE(status->currentMessage(), QString("Select 1 files, Delete 0 files, failed 1 files ."));
+    QCOMPARE(row->text(4), QString("del failed "));
+    QFile survivor(precious);
+    QVERIFY(survivor.open(QIODevice::ReadOnly));
+    QCOMPARE(survivor.readAll(), QByteArray("PRECIOUS"));
+    QVERIFY(QFile::exists(root.filePath("tree/sub.orig/victim.txt")));
 }
 
 void TestE2eActions::cleanupTestCase()

@@ -520,8 +520,9 @@ void FileSearchWin::on_itemClicked(QTreeWidgetItem *item, int column)
         showContextMenu();
         return;
     }
+    // Shown only: the actions read the exact path from the row.
     if (QTreeWidgetItem *current = ui.treeWidget->currentItem())
-        ui.statusBar->showMessage(ResultRow::fullPath(current));
+        ui.statusBar->showMessage(visibleText(ResultRow::fullPath(current)));
 }
 
 void FileSearchWin::showContextMenu()
@@ -613,7 +614,8 @@ void FileSearchWin::on_delSelectedFiles()
             ++failed;
             entry.item->setText(4, tr("del failed "));
         }
-        progress->info(tr("delete file %1 ...").arg(entry.filePath));
+        // A newline in a name would otherwise start a line of its own in the log.
+        progress->info(tr("delete file %1 ...").arg(visibleText(entry.filePath)));
         progress->moveStep(false);
         QCoreApplication::processEvents();
         if (!self)

@@ -1,5 +1,6 @@
 // Deleting the files of the checked rows, through the window, with fixture files.
 
+#include "filehelpers.h"
 #include "progresswin.h"
 #include "resultrow.h"
 #include "resultrows.h"
@@ -95,6 +96,7 @@ private slots:
     void onlyTheFoundFileIsRemoved_data();
     void onlyTheFoundFileIsRemoved();
     void undecodableNameIsNeverAddressed();
+    void aNewlineInANameStartsNoLineOfTheLog();
 
 private:
     // Three checked rows over three fixture files a, b, c.
@@ -438,6 +440,23 @@ void TestDelete::undecodableNameIsNeverAddressed()
     QVERIFY(!QFileInfo::exists(lookalike));
     QVERIFY(::access(undecodable.constData(), F_OK) == 0);
     QCOMPARE(statusText(win), QString("Select 1 files, Delete 1 files, failed 0 files ."));
+}
+
+void TestDelete::aNewlineInANameStartsNoLineOfTheLog()
+{
+    FileSearchWin win;
+    const QString odd = writeFixtureFile(QDir(m_dir->path()), QStringLiteral("a\nfake line <b>x.txt"));
+    QVERIFY(!odd.isEmpty());
+    addResultRow(win, odd)->setCheckState(0, Qt::Checked);
+
+    DeletionTrace trace(win);
+    ModalAnswerer yes(QMessageBox::Yes);
+    deleteChecked(win);
+    QVERIFY(yes.answered());
+    QCOMPARE(trace.log.split('\n'),
+             QStringList({"delete file,  please wait ...", "delete file " + visibleText(odd) + " ..."}));
+    QVERIFY(!QFileInfo::exists(odd));
+    QCOMPARE(comments(resultList(win)), QStringList{"del success "});
 }
 
 QTEST_MAIN(TestDelete)

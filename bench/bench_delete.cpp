@@ -1,9 +1,9 @@
 // Times deleting the files of N checked rows through a shown search window.
 // Usage: bench_delete [N]   (default 2000; run with QT_QPA_PLATFORM=offscreen where no display is)
 
-#include "filehelpers.h"
+#include "fileidentity.h"
 #include "filesearchwin.h"
-#include "qtreewidgetsortitem.h"
+#include "resultrow.h"
 #include "testutil.h"
 
 #include <QApplication>
@@ -35,9 +35,12 @@ int main(int argc, char *argv[])
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return 1;
-        auto *row = new QTreeWidgetSortItem({getShortFilePath(path), tranFileSize(0), QString(), QString()}, 1000);
-        row->setData(0, Qt::ToolTipRole, path);
-        row->setData(1, QTreeWidgetSortItem::SORT_KEY_ROLE, qint64(0));
+        // The identities a search would have recorded: without them nothing is deleted.
+        CmpWalkFileInfo record;
+        record.filePath = path;
+        record.entry = entryIdentityOf(path);
+        record.dir = dirIdentityOf(path);
+        QTreeWidgetItem *row = ResultRow::make(record);
         row->setCheckState(0, Qt::Checked);
         list->addTopLevelItem(row);
     }

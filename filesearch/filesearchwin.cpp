@@ -7,6 +7,7 @@
 #include "qtreewidgetsortitem.h"
 #include "resultrow.h"
 #include "searchfiledata.h"
+#include "searchhistory.h"
 #include "sizehintcache.h"
 
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QThread>
 #include <QTreeWidgetItemIterator>
 #include <QVector>
@@ -32,16 +32,8 @@ QStringList FileSearchWin::s_fileNameReHistroy;
 QStringList FileSearchWin::s_fileSuffixHistroy;
 
 namespace {
-// Built at run time, not as literals: Qt's process-wide settings cache keeps copies of keys
-// and values, and a literal's data would vanish with the library when the host unloads it.
-const QString FILE_NAME_REGULAR = QString::fromLatin1("namere");
-const QString FILE_SUFFIX_TYPE = QString::fromLatin1("suffix");
-const QString SETTINGS_ORGANIZATION = QString::fromLatin1("vextral/filesearch");
-
 const QString FILE_NAME_RE_DEFAULT = QString::fromLatin1(".doc$|.docx$|.ppt$");
 const QString FILE_SUFFIX_DEFAULT = QString::fromLatin1("doc|docx|ppt");
-constexpr int HISTORY_MAX_ENTRIES = 15;
-constexpr int HISTORY_MAX_TEXT = 127;
 
 // Long enough to gather many records into one append, short enough to look live.
 constexpr int FLUSH_INTERVAL_MS = 100;
@@ -72,37 +64,16 @@ void refuse(QWidget *parent, const QString &title, const QString &text)
     askBox(parent, QMessageBox::Warning, title, text, QMessageBox::Ok);
 }
 
-std::unique_ptr<QSettings> openHistorySettings()
+// The combo box mirrors the list's insertions and moves but never its cut or its default.
+void mirrorHistoryChange(QComboBox *comboBox, const SearchHistory::Change &change, const QString &text)
 {
-    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                SETTINGS_ORGANIZATION, QString());
-    settings->setIniCodec("UTF-8");
-    return settings;
-}
-
-// Most recent first; the combo box mirrors insertions and moves but never the cut or the default.
-void addHistoryEntry(QStringList &history, QComboBox *comboBox, const QString &text,
-                     const QString &defaultEntry)
-{
-    if (text.isEmpty() || text.size() > HISTORY_MAX_TEXT)
+    if (change.kind == SearchHistory::Change::None)
         return;
-    const int pos = history.indexOf(text);
-    if (pos == 0)
-        return;
-    if (pos < 0) {
-        history.prepend(text);
-        comboBox->insertItem(0, text);
-    } else {
-        history.removeAt(pos);
-        history.prepend(text);
-        comboBox->removeItem(pos);
-        comboBox->insertItem(0, text);
+    if (change.kind == SearchHistory::Change::Moved)
+        comboBox->removeItem(change.from);
+    comboBox->insertItem(0, text);
+    if (change.kind == SearchHistory::Change::Moved)
         comboBox->setCurrentIndex(0);
-    }
-    if (history.size() > HISTORY_MAX_ENTRIES)
-        history = history.mid(0, HISTORY_MAX_ENTRIES);
-    if (history.isEmpty() || history.last() != defaultEntry)
-        history.append(defaultEntry);
 }
 } // namespace
 
@@ -439,37 +410,32 @@ void FileSearchWin::on_selectNone()
 
 bool FileSearchWin::readHistory()
 {
-    const auto settings = openHistorySettings();
-    if (settings->contains(FILE_NAME_REGULAR)) {
-        s_fileNameReHistroy = settings->value(FILE_NAME_REGULAR).toStringList();
-        if (!s_fileNameReHistroy.isEmpty())
-            ui.fileNameRe->addItems(s_fileNameReHistroy);
+    const SearchHistory::Stored stored = SearchHistory::read();
+    if (stored.hasNames) {
+        s_fileNameReHistroy = stored.names;
+        ui.fileNameRe->addItems(s_fileNameReHistroy);
     }
-    if (settings->contains(FILE_SUFFIX_TYPE)) {
-        s_fileSuffixHistroy = settings->value(FILE_SUFFIX_TYPE).toStringList();
-        if (!s_fileSuffixHistroy.isEmpty())
-            ui.fileSuffixType->addItems(s_fileSuffixHistroy);
+    if (stored.hasSuffixes) {
+        s_fileSuffixHistroy = stored.suffixes;
+        ui.fileSuffixType->addItems(s_fileSuffixHistroy);
     }
     return true;
 }
 
 bool FileSearchWin::saveHistory()
 {
-    const auto settings = openHistorySettings();
-    settings->setValue(FILE_NAME_REGULAR, QStringList(s_fileNameReHistroy.mid(0, HISTORY_MAX_ENTRIES)));
-    settings->setValue(FILE_SUFFIX_TYPE, QStringList(s_fileSuffixHistroy.mid(0, HISTORY_MAX_ENTRIES)));
-    settings->sync();
+    SearchHistory::save(s_fileNameReHistroy, s_fileSuffixHistroy);
     return true;
 }
 
 void FileSearchWin::addFileNameReHistory(QString &text)
 {
-    addHistoryEntry(s_fileNameReHistroy, ui.fileNameRe, text, FILE_NAME_RE_DEFAULT);
+    mirrorHistoryChange(ui.fileNameRe, SearchHistory::add(s_fileNameReHistroy, text, FILE_NAME_RE_DEFAULT), text);
 }
 
 void FileSearchWin::addSuffixHistory(QString &text)
 {
-    addHistoryEntry(s_fileSuffixHistroy, ui.fileSuffixType, text, FILE_SUFFIX_DEFAULT);
+    mirrorHistoryChange(ui.fileSuffixType, SearchHistory::add(s_fileSuffixHistroy, text, FILE_SUFFIX_DEFAULT), text);
 }
 
 // ---- Acting on results ----

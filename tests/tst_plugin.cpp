@@ -4,8 +4,13 @@
 #include "pluginloader.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QtTest>
@@ -50,6 +55,7 @@ private slots:
     void triggerRestoresAMinimizedWindow_data();
     void triggerRestoresAMinimizedWindow();
     void closedWindowIsBuiltAfresh();
+    void triggerInTheSamePassAsTheCloseOpensAWindow();
     void hostRefusesBadLibraries_data();
     void hostRefusesBadLibraries();
     void cleanupTestCase();
@@ -58,6 +64,7 @@ private:
     QList<QMainWindow *> searchWindows() const;
     QMainWindow *openWindow();
 
+    QTemporaryDir m_configDir;
     std::unique_ptr<PluginLoader> m_plugin;
     QMainWindow *m_host = nullptr;
     QAction *m_action = nullptr;
@@ -66,6 +73,9 @@ private:
 
 void TestPlugin::initTestCase()
 {
+    // Before anything reads settings: the user's own file is never read or written.
+    QVERIFY(m_configDir.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
     m_plugin = std::make_unique<PluginLoader>(QStringLiteral(FILESEARCH_PLUGIN_PATH));
     QVERIFY2(m_plugin->load(), qPrintable(m_plugin->errorString()));
     m_host = new QMainWindow;
@@ -225,6 +235,34 @@ void TestPlugin::closedWindowIsBuiltAfresh()
     QCOMPARE(fresh->findChild<QTreeWidget *>(QStringLiteral("treeWidget"))->topLevelItemCount(), 0);
     QCOMPARE(m_calls.size(), 1);
     QCOMPARE(m_calls[0].code, HOST_ACTION_WINDOW_READY);
+}
+
+// The closed window is deleted only when control returns to the event loop; a trigger before
+// that must not take it for the open one.
+void TestPlugin::triggerInTheSamePassAsTheCloseOpensAWindow()
+{
+    QPointer<QMainWindow> closing = openWindow();
+    QVERIFY(closing);
+    // A pattern the closing window has recorded and not yet saved.
+    QTemporaryDir searchDir;
+    QVERIFY(searchDir.isValid());
+    closing->findChild<QLineEdit *>(QStringLiteral("searchDirLineEdit"))->setText(searchDir.path());
+    closing->findChild<QCheckBox *>(QStringLiteral("isFileNameRegularMatch"))->setChecked(true);
+    closing->findChild<QComboBox *>(QStringLiteral("fileNameRe"))->setEditText(QStringLiteral("reopened"));
+    QTest::mouseClick(closing->findChild<QPushButton *>(QStringLiteral("pushButton_3")), Qt::LeftButton);
+
+    m_calls.clear();
+    QVERIFY(closing->close());
+    m_action->trigger();
+    QTRY_VERIFY(closing.isNull());
+
+    const QList<QMainWindow *> windows = searchWindows();
+    QCOMPARE(windows.size(), 1);
+    QVERIFY(windows.first()->isVisible());
+    QCOMPARE(m_calls.size(), 1);
+    QCOMPARE(windows.first()->findChild<QComboBox *>(QStringLiteral("fileNameRe"))->itemText(0),
+             QStringLiteral("reopened"));
+    QCOMPARE(openWindow(), windows.first());
 }
 
 void TestPlugin::hostRefusesBadLibraries_data()

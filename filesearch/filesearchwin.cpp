@@ -7,6 +7,7 @@
 #include "qtreewidgetsortitem.h"
 #include "resultrow.h"
 #include "searchfiledata.h"
+#include "searchform.h"
 #include "searchhistory.h"
 #include "sizehintcache.h"
 
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QThread>
 #include <QTreeWidgetItemIterator>
 #include <QVector>
@@ -194,48 +194,29 @@ void FileSearchWin::on_search()
     m_fileSearchDataThread->setIsDone(false);
     m_isSearchDone = false;
 
-    WalkRequest request;
-    request.searchPath = ui.searchDirLineEdit->text();
-    if (request.searchPath.isEmpty()) {
+    const SearchForm form(ui);
+    switch (form.refusal()) {
+    case SearchForm::NoDirectory:
         refuse(this, tr("Error"), tr("Please select search Dir filepath !"));
         return;
-    }
-    request.maxResultNum = ui.maxResultNum->value();
-
-    request.isFileNameRe = ui.isFileNameRegularMatch->isChecked();
-    request.fileNameRe = ui.fileNameRe->currentText();
-    if (request.isFileNameRe) {
-        if (!QRegularExpression(request.fileNameRe).isValid()) {
-            refuse(this, tr("Error"), tr("FileName Regular Match invalid, please check !"));
-            return;
-        }
-        addFileNameReHistory(request.fileNameRe);
-    }
-
-    request.isFileSuffixType = ui.isFileSuffixType->isChecked();
-    QString suffixText = ui.fileSuffixType->currentText();
-    if (request.isFileSuffixType) {
-        // split() keeps empty parts and tests the separator case-sensitively.
-        request.fileSuffixType = suffixText.split(QLatin1Char('|'));
-        addSuffixHistory(suffixText);
-    }
-
-    request.isFileSize = ui.isFileSizeGreaterThan->isChecked();
-    request.fileSizeLimit = qint64(ui.fileSizeGreaterThan->value()) * 1048576;
-
-    request.isFileCreateTimeLater = ui.isFileCreateTimeLater->isChecked();
-    request.createTimeLater = ui.createLaterDateTime->dateTime();
-    request.isFileCreateTimeEarlier = ui.isFileCreateTimeEarlier->isChecked();
-    request.createTimeEarlier = ui.createEarlierDateTime->dateTime();
-    request.isFileModifyLater = ui.isFileModifyTimeLater->isChecked();
-    request.modifyTimeLater = ui.modifyLaterDateTime->dateTime();
-    request.isFileModifyEarlier = ui.isFileModifyTimeEarlier->isChecked();
-    request.modifyTimeEarlier = ui.modifyEarlierDateTime->dateTime();
-
-    if (!request.hasCriterion()) {
+    case SearchForm::InvalidPattern:
+        refuse(this, tr("Error"), tr("FileName Regular Match invalid, please check !"));
+        return;
+    case SearchForm::NoCriterion:
         refuse(this, tr("Error"), tr("Please enter at least one search criteria !"));
         return;
+    case SearchForm::NoRefusal:
+        break;
     }
+    // Recording after the criteria check comes to the same as before it: a text is recorded
+    // only while its switch is on, and that switch is a criterion.
+    const WalkRequest &request = form.request();
+    QString pattern = request.fileNameRe;
+    if (request.isFileNameRe)
+        addFileNameReHistory(pattern);
+    QString suffixText = form.suffixText();
+    if (request.isFileSuffixType)
+        addSuffixHistory(suffixText);
 
     if (!m_progressWin)
         m_progressWin = new ProgressWin(this);
@@ -251,7 +232,6 @@ void FileSearchWin::on_search()
     // sections keep their widths and get sized once the last row is in.
     ui.treeWidget->header()->setSectionResizeMode(QHeaderView::Interactive);
 
-    request.isNoSymlink = ui.isNoSymlink->isChecked();
     sendWalkRequest(request);
     // Emptied while the walk already runs: its records are only taken in by the wait below,
     // so none of them can meet the old rows, and freeing those no longer holds the walk up.

@@ -1,5 +1,6 @@
 // Pressing a row of the result list: the status-bar path, the context menu and its entries.
 
+#include "testenvironment.h"
 #include "resultrows.h"
 #include "testutil.h"
 
@@ -260,5 +261,5 @@ void TestContextMenu::deleteEntryReachesTheDeletion()
     QCOMPARE(ok.lastText(), QString("Please check and select file first !"));
 }
 
-QTEST_MAIN(TestContextMenu)
+FILESEARCH_TEST_MAIN(TestContextMenu)
 #include "tst_contextmenu.moc"

@@ -1,5 +1,6 @@
 // Deleting the files of the checked rows, through the window, with fixture files.
 
+#include "testenvironment.h"
 #include "progresswin.h"
 #include "resultrows.h"
 #include "searchwinutil.h"
@@ -95,13 +96,13 @@ private:
     // Three checked rows over three fixture files a, b, c.
     void addThreeCheckedFiles(FileSearchWin &win);
 
-    QScopedPointer<QTemporaryDir> m_dir;
+    QScopedPointer<TempDir> m_dir;
     QStringList m_files;
 };
 
 void TestDelete::init()
 {
-    m_dir.reset(new QTemporaryDir);
+    m_dir.reset(new TempDir);
     QVERIFY(m_dir->isValid());
     m_files.clear();
 }
@@ -382,5 +383,5 @@ void TestDelete::undecodableNameIsNeverAddressed()
     QCOMPARE(statusText(win), QString("Select 1 files, Delete 1 files, failed 0 files ."));
 }
 
-QTEST_MAIN(TestDelete)
+FILESEARCH_TEST_MAIN(TestDelete)
 #include "tst_delete.moc"

@@ -1,6 +1,7 @@
 // On a real X server, through the host: search a fixture tree, then use the rows' context menu
 // to copy a path and to delete a checked file.
 
+#include "testenvironment.h"
 #include "hostwindow.h"
 #include "pluginloader.h"
 #include "testutil.h"
@@ -142,5 +143,5 @@ void TestE2eActions::cleanupTestCase()
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
-QTEST_MAIN(TestE2eActions)
+FILESEARCH_TEST_MAIN(TestE2eActions)
 #include "tst_e2e_actions.moc"

@@ -1,6 +1,7 @@
 // A whole search as a user runs it, on a real X server: the stand-in host loads the built
 // plug-in, its action opens the window, and the user types, ticks, clicks and reads.
 
+#include "testenvironment.h"
 #include "hostwindow.h"
 #include "pluginloader.h"
 
@@ -78,5 +79,5 @@ void TestE2eSearch::searchFromTheHostsAction()
     plugin.release();
 }
 
-QTEST_MAIN(TestE2eSearch)
+FILESEARCH_TEST_MAIN(TestE2eSearch)
 #include "tst_e2e_search.moc"

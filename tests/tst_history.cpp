@@ -1,6 +1,7 @@
 // The remembered patterns and suffix texts: the add rule, the combo boxes, and the file
 // that a closed window leaves for the next one.
 
+#include "testenvironment.h"
 #include "filesearchwin.h"
 #include "searchwinutil.h"
 
@@ -169,5 +170,5 @@ void TestHistory::textsKeepTheirCharacters()
     QCOMPARE(child<QComboBox>(&again, "fileNameRe")->itemText(0), pattern);
 }
 
-QTEST_MAIN(TestHistory)
+FILESEARCH_TEST_MAIN(TestHistory)
 #include "tst_history.moc"

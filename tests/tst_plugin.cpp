@@ -1,5 +1,6 @@
 // Loads the built plug-in exactly as the editor does and checks the boundary from the host's side.
 
+#include "testenvironment.h"
 #include "pluginabi.h"
 #include "pluginloader.h"
 
@@ -255,5 +256,5 @@ void TestPlugin::cleanupTestCase()
     m_plugin->release();
 }
 
-QTEST_MAIN(TestPlugin)
+FILESEARCH_TEST_MAIN(TestPlugin)
 #include "tst_plugin.moc"

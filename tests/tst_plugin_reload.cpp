@@ -1,5 +1,6 @@
 // A host that unloads the plug-in and loads it again, at another address, can still search.
 
+#include "testenvironment.h"
 #include "pluginabi.h"
 #include "pluginloader.h"
 
@@ -85,5 +86,5 @@ void TestPluginReload::searchAfterReload()
     munmap(reserved, 4096);
 }
 
-QTEST_MAIN(TestPluginReload)
+FILESEARCH_TEST_MAIN(TestPluginReload)
 #include "tst_plugin_reload.moc"

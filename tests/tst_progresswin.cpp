@@ -1,3 +1,4 @@
+#include "testenvironment.h"
 #include "progresswin.h"
 #include "testutil.h"
 
@@ -276,5 +277,5 @@ void TestProgressWin::destroyedWhileAsking()
     QVERIFY(askedOnDialog);
 }
 
-QTEST_MAIN(TestProgressWin)
+FILESEARCH_TEST_MAIN(TestProgressWin)
 #include "tst_progresswin.moc"

@@ -1,5 +1,6 @@
 // Result rows made from records, sorting by each header section, check all/none and Clear.
 
+#include "testenvironment.h"
 #include "filesearchwin.h"
 #include "qtreewidgetsortitem.h"
 #include "searchfiledata.h"
@@ -194,5 +195,5 @@ void TestResultList::checkAllNoneAndClear()
     QCOMPARE(QTreeWidgetSortItem::s_sortType, 1);
 }
 
-QTEST_MAIN(TestResultList)
+FILESEARCH_TEST_MAIN(TestResultList)
 #include "tst_resultlist.moc"

@@ -1,6 +1,7 @@
 // A search through the window: the refusals, the request it sends, the rows it makes, cancel
 // and the result limit. Fixture trees live in a QTemporaryDir.
 
+#include "testenvironment.h"
 #include "filehelpers.h"
 #include "filesearchwin.h"
 #include "resultrows.h"
@@ -375,5 +376,5 @@ void TestSearchWin::resultLimitKeepsTheLastDirectory()
     QVERIFY(resultList(win)->topLevelItem(119)->toolTip(0).contains(QStringLiteral("/d2/")));
 }
 
-QTEST_MAIN(TestSearchWin)
+FILESEARCH_TEST_MAIN(TestSearchWin)
 #include "tst_searchwin.moc"

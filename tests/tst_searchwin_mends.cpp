@@ -1,6 +1,7 @@
 // What the window does when the user reaches it again while a search waits: a second
 // "Search", closing the window, and a wait that must not spin.
 
+#include "testenvironment.h"
 #include "filesearchwin.h"
 #include "searchwinutil.h"
 #include "testutil.h"
@@ -147,5 +148,5 @@ void TestSearchWinMends::waitSleepsWhileNothingHappens()
     QVERIFY2(cpuTo - cpuFrom < 0.25, qPrintable(QStringLiteral("cpu %1 s of 1 s").arg(cpuTo - cpuFrom)));
 }
 
-QTEST_MAIN(TestSearchWinMends)
+FILESEARCH_TEST_MAIN(TestSearchWinMends)
 #include "tst_searchwin_mends.moc"

@@ -1,6 +1,7 @@
 // The window closed (as a host closing its windows would) while one of its own boxes or its
 // directory chooser waits for an answer: it goes cleanly, and nothing unconfirmed happens.
 
+#include "testenvironment.h"
 #include "filesearchwin.h"
 #include "resultrows.h"
 
@@ -63,5 +64,5 @@ void TestSearchWinModalClose::closeWhileAsking()
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-QTEST_MAIN(TestSearchWinModalClose)
+FILESEARCH_TEST_MAIN(TestSearchWinModalClose)
 #include "tst_searchwin_modalclose.moc"

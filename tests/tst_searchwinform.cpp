@@ -1,6 +1,7 @@
 // The search window's form as it stands before any search, the directory field's drop rules,
 // and the worker thread's life with the window.
 
+#include "testenvironment.h"
 #include "draglineedit.h"
 #include "filesearchwin.h"
 #include "searchfiledata.h"
@@ -343,5 +344,5 @@ void TestSearchWinForm::directoryChooser()
     QCOMPARE(returned.count(), 0);
 }
 
-QTEST_MAIN(TestSearchWinForm)
+FILESEARCH_TEST_MAIN(TestSearchWinForm)
 #include "tst_searchwinform.moc"

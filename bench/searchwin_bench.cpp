@@ -6,7 +6,9 @@
 
 #include "filesearchwin.h"
 #include "searchfiledata.h"
-#include "searchwinutil.h"
+#include "fixturefiles.h"
+#include "searchwindow.h"
+#include "workerblocker.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,9 +50,9 @@ int buildTree(const QString &root, int perLevel, int matches, int others)
         for (int b = 0; b < perLevel; ++b) {
             const QString dir = QStringLiteral("%1/a%2/b%3").arg(root).arg(a).arg(b);
             for (int f = 0; f < matches; ++f, ++total)
-                writeFile(QStringLiteral("%1/file%2.txt").arg(dir).arg(f), f);
+                makeFile(QStringLiteral("%1/file%2.txt").arg(dir).arg(f), f);
             for (int f = 0; f < others; ++f)
-                writeFile(QStringLiteral("%1/other%2.dat").arg(dir).arg(f), 1);
+                makeFile(QStringLiteral("%1/other%2.dat").arg(dir).arg(f), 1);
         }
     }
     return total;
@@ -140,10 +142,8 @@ void feed(FileSearchWin *win, int count, double seconds)
 
 void prepare(FileSearchWin &win, const QString &dir)
 {
-    child<QLineEdit>(&win, "searchDirLineEdit")->setText(dir);
-    child<QSpinBox>(&win, "maxResultNum")->setValue(10000);
-    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
-    child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
+    prepareSearch(&win, dir);
+    WIDGET(QSpinBox, &win, "maxResultNum")->setValue(10000);
 }
 } // namespace
 
@@ -167,8 +167,8 @@ int main(int argc, char *argv[])
     FileSearchWin win;
     win.show();
     prepare(win, tmp.path());
-    auto *list = child<QTreeWidget>(&win, "treeWidget");
-    auto *status = child<QStatusBar>(&win, "statusBar");
+    auto *list = WIDGET(QTreeWidget, &win, "treeWidget");
+    auto *status = WIDGET(QStatusBar, &win, "statusBar");
     for (int run = 0; run < runs; ++run) {
         walks << walkAlone(tmp.path(), &found);
         // A user's next click comes after the last list has been laid out and painted.
@@ -204,7 +204,7 @@ int main(int argc, char *argv[])
 
     // A walk that finds nothing, held for a few seconds: the wait should sleep, not poll.
     // The last list is cleared and its layout settled first, so only the wait is counted.
-    QTest::mouseClick(child<QPushButton>(&win, "pushButton_4"), Qt::LeftButton);
+    QTest::mouseClick(WIDGET(QPushButton, &win, "pushButton_4"), Qt::LeftButton);
     QTest::qWait(500);
     QTemporaryDir empty;
     prepare(win, empty.path());

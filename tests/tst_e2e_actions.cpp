@@ -4,7 +4,8 @@
 #include "testenvironment.h"
 #include "hostwindow.h"
 #include "pluginloader.h"
-#include "testutil.h"
+#include "modalanswerer.h"
+#include "searchwindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -50,11 +51,9 @@ void TestE2eActions::initTestCase()
     QVERIFY(action);
     m_host->show();
     action->trigger();
-    m_win = m_host->findChild<QMainWindow *>(QStringLiteral("FileSearchWin"));
-    QVERIFY(m_win);
+    m_win = WIDGET(QMainWindow, m_host, "FileSearchWin");
     QVERIFY(QTest::qWaitForWindowExposed(m_win));
-    m_list = m_win->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
-    QVERIFY(m_list);
+    m_list = WIDGET(QTreeWidget, m_win, "treeWidget");
 }
 
 QTreeWidgetItem *TestE2eActions::rowOf(const QString &path) const
@@ -101,12 +100,9 @@ void TestE2eActions::copyAndDeleteThroughTheMenu()
     }
     QVERIFY(longPath.size() > 80);
 
-    m_win->findChild<QLineEdit *>(QStringLiteral("searchDirLineEdit"))->setText(dir.path());
-    m_win->findChild<QCheckBox *>(QStringLiteral("isFileSuffixType"))->setChecked(true);
-    m_win->findChild<QComboBox *>(QStringLiteral("fileSuffixType"))->setEditText(QStringLiteral("txt"));
-    QTest::mouseClick(m_win->findChild<QPushButton *>(QStringLiteral("pushButton_3")), Qt::LeftButton);
+    search(m_win, dir.path());
     QTRY_COMPARE(m_list->topLevelItemCount(), 3);
-    auto *status = m_win->findChild<QStatusBar *>(QStringLiteral("statusBar"));
+    auto *status = WIDGET(QStatusBar, m_win, "statusBar");
     QTRY_COMPARE(status->currentMessage(), QString("Found 3 files ."));
 
     QTreeWidgetItem *longRow = rowOf(longPath);

@@ -3,6 +3,7 @@
 #include "testenvironment.h"
 #include "pluginabi.h"
 #include "pluginloader.h"
+#include "searchwindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -52,11 +53,8 @@ QString TestPluginReload::searchOnce(const QString &dir, void **base)
     }
     action->trigger();
     if (auto *window = host->findChild<QMainWindow *>(QStringLiteral("FileSearchWin"))) {
-        window->findChild<QLineEdit *>(QStringLiteral("searchDirLineEdit"))->setText(dir);
-        window->findChild<QCheckBox *>(QStringLiteral("isFileSuffixType"))->setChecked(true);
-        window->findChild<QComboBox *>(QStringLiteral("fileSuffixType"))->setEditText(QStringLiteral("txt"));
-        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("pushButton_3")), Qt::LeftButton);
-        status = window->findChild<QStatusBar *>(QStringLiteral("statusBar"))->currentMessage();
+        search(window, dir);
+        status = statusText(window);
     }
     delete host;
     plugin.release();

@@ -3,6 +3,7 @@
 
 #include "testenvironment.h"
 #include "filesearchwin.h"
+#include "fixturefiles.h"
 #include "resultrows.h"
 
 #include <QFileDialog>
@@ -39,12 +40,13 @@ void TestSearchWinModalClose::closeWhileAsking()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString file = writeFixtureFile(QDir(dir.path()), QStringLiteral("keep.txt"));
+    const QString file = dir.filePath(QStringLiteral("keep.txt"));
+    QVERIFY(makeFile(file, "x"));
     QPointer<FileSearchWin> window = new FileSearchWin;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     if (checkedRow)
-        addResultRow(*window, file)->setCheckState(0, Qt::Checked);
+        addResultRow(window, file)->setCheckState(0, Qt::Checked);
 
     bool closed = false;
     QTimer poll;

@@ -1,7 +1,8 @@
 // The walk's order, its messages, the result limit, cancel and the end marker.
 
 #include "testenvironment.h"
-#include "tst_walkutil.h"
+#include "fixturefiles.h"
+#include "walklog.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -2,7 +2,8 @@
 // of links, missing creation times, and its records against Qt's own listing of the tree.
 
 #include "testenvironment.h"
-#include "tst_walkutil.h"
+#include "fixturefiles.h"
+#include "walklog.h"
 
 #include <QTemporaryDir>
 

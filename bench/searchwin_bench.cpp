@@ -223,18 +223,18 @@ int main(int argc, char *argv[])
     // Last, because the held walk's own end marker reaches the window after this search.
     {
         const double feedSeconds = 2.0;
-        WorkerBlocker blocker(&win); // the real walk waits, so only the fed records arrive
+        WorkerBlocker feedOnly(&win); // the real walk waits, so only the fed records arrive
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = threadCpuSeconds();
         std::thread feeder(feed, &win, 10000, feedSeconds);
         clickSearch(&win);
-        const double search = timer.nsecsElapsed() / 1e9;
+        const double trickleSearch = timer.nsecsElapsed() / 1e9;
         const double cpu = threadCpuSeconds() - cpuStart;
         feeder.join();
         std::printf("trickle: 10000 records fed over %.1f s, search to status text %.3f s (%d rows), "
                     "GUI thread CPU %.3f s\n",
-                    feedSeconds, search, list->topLevelItemCount(), cpu);
+                    feedSeconds, trickleSearch, list->topLevelItemCount(), cpu);
     }
 
     return 0;

@@ -19,8 +19,8 @@
 #include <stdexcept>
 
 // The child of `parent` named `name`. A missing one fails the running test function with the
-// name looked for and the caller's location, then ends the function by an exception rather
-// than let it go on with a null pointer.
+// name looked for and the caller's location, then throws rather than let the test go on with a
+// null pointer; Qt 5's runner reports the exception and ends the program.
 template<typename T>
 T *widgetNamed(const QObject *parent, const QString &name, const char *file, int line)
 {

@@ -4,6 +4,7 @@
 #include "filesearchwin.h"
 #include "fixturefiles.h"
 #include "modalanswerer.h"
+#include "testenvironment.h"
 #include "resultrows.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 
 int main(int argc, char *argv[])
 {
+    // The window keeps its history in the user's settings: a run must not change them.
+    TestEnvironment environment;
     QApplication app(argc, argv);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 2000;
     QTemporaryDir dir;

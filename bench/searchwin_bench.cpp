@@ -8,6 +8,7 @@
 #include "searchfiledata.h"
 #include "fixturefiles.h"
 #include "searchwindow.h"
+#include "testenvironment.h"
 #include "workerblocker.h"
 
 #include <QApplication>
@@ -149,6 +150,8 @@ void prepare(FileSearchWin &win, const QString &dir)
 
 int main(int argc, char *argv[])
 {
+    // The window keeps its history in the user's settings: a run must not change them.
+    TestEnvironment environment;
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int perLevel = args.size() > 1 ? args[1].toInt() : 50;

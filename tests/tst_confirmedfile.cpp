@@ -1,11 +1,12 @@
 // Removing a confirmed file goes by the identities found, whatever the path names by now.
 
+#include "testenvironment.h"
 #include "confirmedfile.h"
 #include "fileidentity.h"
+#include "fixturefiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -13,12 +14,6 @@
 #include <cstdio>
 
 namespace {
-
-bool writeText(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
-}
 
 QByteArray readText(const QString &path)
 {
@@ -39,7 +34,7 @@ struct Tree
     {
         return ::rename(QFile::encodeName(path(from)).constData(), QFile::encodeName(path(to)).constData()) == 0;
     }
-    bool link(const QString &target, const QString &at) const { return QFile::link(path(target), path(at)); }
+    bool link(const QString &target, const QString &at) const { return makeLink(path(target), path(at)); }
 
     QDir root;
 };
@@ -78,7 +73,7 @@ void TestConfirmedFile::removal_data()
     QTest::newRow("another file renamed onto the name")
         << "tree/sub/victim.txt"
         << Change([](const Tree &t) {
-               return writeText(t.path("tree/sub/other.txt"), "other") && t.rename("tree/sub/other.txt", "tree/sub/victim.txt");
+               return makeFile(t.path("tree/sub/other.txt"), "other") && t.rename("tree/sub/other.txt", "tree/sub/victim.txt");
            })
         << false << QString() << QStringList{"outside/victim.txt", "tree/sub/victim.txt"};
     QTest::newRow("file replaced by a link")
@@ -116,13 +111,11 @@ void TestConfirmedFile::removal()
     QFETCH(QString, gone);
     QFETCH(QStringList, kept);
 
-    QTemporaryDir dir;
+    TempDir dir;
     QVERIFY(dir.isValid());
     const Tree tree(dir.path());
-    QVERIFY(tree.root.mkpath("tree/sub"));
-    QVERIFY(tree.root.mkpath("outside"));
-    QVERIFY(writeText(tree.path("tree/sub/victim.txt"), "in-tree"));
-    QVERIFY(writeText(tree.path("outside/victim.txt"), "PRECIOUS"));
+    QVERIFY(makeFile(tree.path("tree/sub/victim.txt"), "in-tree"));
+    QVERIFY(makeFile(tree.path("outside/victim.txt"), "PRECIOUS"));
     QVERIFY(tree.link("tree", "via"));
     QVERIFY(tree.link("outside/victim.txt", "tree/sub/link.txt"));
 
@@ -144,14 +137,14 @@ void TestConfirmedFile::removal()
 
 void TestConfirmedFile::withoutIdentitiesNothingIsRemoved()
 {
-    QTemporaryDir dir;
+    TempDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("kept.txt");
-    QVERIFY(writeText(path, "kept"));
+    QVERIFY(makeFile(path, "kept"));
     QVERIFY(!ConfirmedFile(path, {}, {}).remove());
     QVERIFY(!ConfirmedFile(path, entryIdentityOf(path), {}).remove());
     QVERIFY(QFile::exists(path));
 }
 
-QTEST_MAIN(TestConfirmedFile)
+FILESEARCH_TEST_MAIN(TestConfirmedFile)
 #include "tst_confirmedfile.moc"

@@ -1,11 +1,15 @@
 // Deleting the files of the checked rows, through the window, with fixture files.
 
-#include "filehelpers.h"
+#include "testenvironment.h"
 #include "progresswin.h"
 #include "resultrow.h"
 #include "resultrows.h"
-#include "searchwinutil.h"
-#include "testutil.h"
+#include "filehelpers.h"
+#include "filesearchwin.h"
+#include "fixturefiles.h"
+#include "searchwindow.h"
+#include "workerblocker.h"
+#include "modalanswerer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,7 +38,7 @@ class DeletionTrace : public QObject
 public:
     explicit DeletionTrace(FileSearchWin &win)
     {
-        connect(resultList(win)->model(), &QAbstractItemModel::dataChanged, this,
+        connect(resultList(&win)->model(), &QAbstractItemModel::dataChanged, this,
                 [this, &win](const QModelIndex &topLeft) {
                     if (topLeft.column() != 4)
                         return;
@@ -52,7 +56,7 @@ private:
     void firstFileDone(FileSearchWin &win)
     {
         if (auto *progress = win.findChild<ProgressWin *>()) {
-            auto *output = progress->findChild<QTextBrowser *>(QStringLiteral("output"));
+            auto *output = WIDGET(QTextBrowser, progress, "output");
             log = output->toPlainText();
             connect(output, &QTextBrowser::textChanged, this, [this, output] { log = output->toPlainText(); });
         }
@@ -64,14 +68,6 @@ private:
 void deleteChecked(FileSearchWin &win)
 {
     QVERIFY(QMetaObject::invokeMethod(&win, "on_delSelectedFiles"));
-}
-
-void hideProgressWithEscape(FileSearchWin &win)
-{
-    auto *progress = win.findChild<ProgressWin *>();
-    QVERIFY(progress && progress->isVisible());
-    QTest::keyClick(progress, Qt::Key_Escape);
-    QVERIFY(!progress->isVisible());
 }
 
 } // namespace
@@ -93,22 +89,22 @@ private slots:
     void windowInputDuringTheDeletion();
     void secondDeletionIsRefusedWhileOneRuns();
     void removesExactlyTheCheckedPaths();
+    void undecodableNameIsNeverAddressed();
     void onlyTheFoundFileIsRemoved_data();
     void onlyTheFoundFileIsRemoved();
-    void undecodableNameIsNeverAddressed();
     void aNewlineInANameStartsNoLineOfTheLog();
 
 private:
     // Three checked rows over three fixture files a, b, c.
     void addThreeCheckedFiles(FileSearchWin &win);
 
-    QScopedPointer<QTemporaryDir> m_dir;
+    QScopedPointer<TempDir> m_dir;
     QStringList m_files;
 };
 
 void TestDelete::init()
 {
-    m_dir.reset(new QTemporaryDir);
+    m_dir.reset(new TempDir);
     QVERIFY(m_dir->isValid());
     m_files.clear();
 }
@@ -122,18 +118,19 @@ void TestDelete::addThreeCheckedFiles(FileSearchWin &win)
 {
     const QDir dir(m_dir->path());
     for (const QString name : {"a.txt", "b.txt", "c.txt"}) {
-        const QString path = writeFixtureFile(dir, name);
-        QVERIFY(!path.isEmpty());
+        const QString path = dir.filePath(name);
+        QVERIFY(makeFile(path, "x"));
         m_files << path;
-        addResultRow(win, path)->setCheckState(0, Qt::Checked);
+        addResultRow(&win, path)->setCheckState(0, Qt::Checked);
     }
 }
 
 void TestDelete::nothingCheckedShowsOnlyTheError()
 {
     FileSearchWin win;
-    const QString path = writeFixtureFile(QDir(m_dir->path()), "kept.txt");
-    addResultRow(win, path);
+    const QString path = m_dir->filePath("kept.txt");
+    QVERIFY(makeFile(path, "x"));
+    addResultRow(&win, path);
 
     ModalAnswerer ok(QMessageBox::Ok);
     ModalAnswerer question(QMessageBox::Yes);
@@ -143,7 +140,7 @@ void TestDelete::nothingCheckedShowsOnlyTheError()
     QCOMPARE(ok.lastText(), QString("Please check and select file first !"));
     QCOMPARE(question.count(), 0);
     QVERIFY(QFile::exists(path));
-    QCOMPARE(statusText(win), QString());
+    QCOMPARE(statusText(&win), QString());
 }
 
 void TestDelete::answerNoTouchesNothing()
@@ -158,8 +155,8 @@ void TestDelete::answerNoTouchesNothing()
     QCOMPARE(no.lastText(), QString("Do you want to delete these 3 files"));
     for (const QString &path : qAsConst(m_files))
         QVERIFY2(QFile::exists(path), qPrintable(path));
-    QCOMPARE(comments(resultList(win)), QStringList({"", "", ""}));
-    QCOMPARE(statusText(win), QString());
+    QCOMPARE(comments(resultList(&win)), QStringList({"", "", ""}));
+    QCOMPARE(statusText(&win), QString());
     QVERIFY(!win.findChild<ProgressWin *>());
 }
 
@@ -167,9 +164,10 @@ void TestDelete::yesDeletesCheckedFilesAndASecondRunFailsThemAll()
 {
     FileSearchWin win;
     addThreeCheckedFiles(win);
-    const QString unchecked = writeFixtureFile(QDir(m_dir->path()), "unchecked.txt");
-    addResultRow(win, unchecked);
-    QTreeWidget *list = resultList(win);
+    const QString unchecked = m_dir->filePath("unchecked.txt");
+    QVERIFY(makeFile(unchecked, "x"));
+    addResultRow(&win, unchecked);
+    QTreeWidget *list = resultList(&win);
 
     {
         DeletionTrace trace(win);
@@ -184,7 +182,7 @@ void TestDelete::yesDeletesCheckedFilesAndASecondRunFailsThemAll()
         QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
     QVERIFY(QFile::exists(unchecked));
     QCOMPARE(comments(list), QStringList({"del success ", "del success ", "del success ", ""}));
-    QCOMPARE(statusText(win), QString("Select 3 files, Delete 3 files, failed 0 files ."));
+    QCOMPARE(statusText(&win), QString("Select 3 files, Delete 3 files, failed 0 files ."));
     QCOMPARE(list->topLevelItemCount(), 4);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(list->topLevelItem(i)->checkState(0), Qt::Checked);
@@ -196,7 +194,7 @@ void TestDelete::yesDeletesCheckedFilesAndASecondRunFailsThemAll()
     deleteChecked(win);
     QVERIFY(yes.answered());
     QCOMPARE(comments(list), QStringList({"del failed ", "del failed ", "del failed ", ""}));
-    QCOMPARE(statusText(win), QString("Select 3 files, Delete 0 files, failed 3 files ."));
+    QCOMPARE(statusText(&win), QString("Select 3 files, Delete 0 files, failed 3 files ."));
     QVERIFY(QFile::exists(unchecked));
 }
 
@@ -206,11 +204,12 @@ void TestDelete::sortedListIsDeletedTopDown()
     const QDir dir(m_dir->path());
     const QVector<QPair<QString, qint64>> files{{"one", 100}, {"three", 3000}, {"two", 2000}};
     for (const auto &file : files) {
-        const QString path = writeFixtureFile(dir, file.first);
-        addResultRow(win, path, file.second)->setCheckState(0, Qt::Checked);
+        const QString path = dir.filePath(file.first);
+        QVERIFY(makeFile(path, "x"));
+        addResultRow(&win, path, file.second)->setCheckState(0, Qt::Checked);
         m_files << path;
     }
-    QTreeWidget *list = resultList(win);
+    QTreeWidget *list = resultList(&win);
     list->header()->setSortIndicator(1, Qt::AscendingOrder); // as a click on "File Size" does
     QStringList listed;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -235,7 +234,7 @@ void TestDelete::confirmedCancelStopsBeforeTheNextFile()
     DeletionTrace trace(win);
     ModalAnswerer cancelYes(QMessageBox::Yes, 2); // the deletion question, then "Are you sure to cancel?"
     trace.afterFirstFile = [&win] {
-        win.findChild<ProgressWin *>()->findChild<QPushButton *>(QStringLiteral("quitBt"))->click();
+        WIDGET(QPushButton, WIDGET(QDialog, &win, "ProgressWin"), "quitBt")->click();
     };
     deleteChecked(win);
     QVERIFY(cancelYes.answered());
@@ -244,8 +243,8 @@ void TestDelete::confirmedCancelStopsBeforeTheNextFile()
     QVERIFY(!QFileInfo::exists(m_files[0]));
     QVERIFY(QFile::exists(m_files[1]));
     QVERIFY(QFile::exists(m_files[2]));
-    QCOMPARE(comments(resultList(win)), QStringList({"del success ", "", ""}));
-    QCOMPARE(statusText(win),
+    QCOMPARE(comments(resultList(&win)), QStringList({"del success ", "", ""}));
+    QCOMPARE(statusText(&win),
              QString("Select 3 files, Delete 1 files, failed 0 files, left 2 files untouched ."));
     QVERIFY(!win.findChild<ProgressWin *>());
 }
@@ -271,9 +270,7 @@ void TestDelete::windowInputDuringTheDeletion()
     QVERIFY(QTest::qWaitForWindowExposed(win));
     addThreeCheckedFiles(*win);
     // A search that got through would find the same files.
-    win->findChild<QLineEdit *>(QStringLiteral("searchDirLineEdit"))->setText(m_dir->path());
-    win->findChild<QCheckBox *>(QStringLiteral("isFileSuffixType"))->setChecked(true);
-    win->findChild<QComboBox *>(QStringLiteral("fileSuffixType"))->setEditText(QStringLiteral("txt"));
+    prepareSearch(win, m_dir->path());
 
     DeletionTrace trace(*win);
     ModalAnswerer yes(QMessageBox::Yes);
@@ -282,16 +279,16 @@ void TestDelete::windowInputDuringTheDeletion()
             delete win;
             return;
         }
-        hideProgressWithEscape(*win);
-        QTest::mouseClick(win->findChild<QPushButton *>(button), Qt::LeftButton);
+        hideProgressWithEscape(win);
+        QTest::mouseClick(WIDGET(QPushButton, win, button), Qt::LeftButton);
     };
     deleteChecked(*win);
     QVERIFY(yes.answered());
 
     if (!stops) {
         QCOMPARE(trace.order, m_files);
-        QCOMPARE(comments(resultList(*win)), QStringList({"del success ", "del success ", "del success "}));
-        QCOMPARE(statusText(*win), QString("Select 3 files, Delete 3 files, failed 0 files ."));
+        QCOMPARE(comments(resultList(win)), QStringList({"del success ", "del success ", "del success "}));
+        QCOMPARE(statusText(win), QString("Select 3 files, Delete 3 files, failed 0 files ."));
         delete win;
         return;
     }
@@ -303,8 +300,8 @@ void TestDelete::windowInputDuringTheDeletion()
         QTRY_VERIFY(win.isNull());
         return;
     }
-    QCOMPARE(resultList(*win)->topLevelItemCount(), 0);
-    QCOMPARE(statusText(*win),
+    QCOMPARE(resultList(win)->topLevelItemCount(), 0);
+    QCOMPARE(statusText(win),
              QString("Select 3 files, Delete 1 files, failed 0 files, left 2 files untouched ."));
     QVERIFY(!win->findChild<ProgressWin *>());
     delete win;
@@ -319,7 +316,7 @@ void TestDelete::secondDeletionIsRefusedWhileOneRuns()
     ModalAnswerer yes(QMessageBox::Yes);
     ModalAnswerer refusal(QMessageBox::Ok);
     trace.afterFirstFile = [&win] {
-        hideProgressWithEscape(win);
+        hideProgressWithEscape(&win);
         deleteChecked(win);
     };
     deleteChecked(win);
@@ -328,21 +325,22 @@ void TestDelete::secondDeletionIsRefusedWhileOneRuns()
     QCOMPARE(refusal.lastTitle(), QString("Error"));
 
     QCOMPARE(trace.order, m_files);
-    QCOMPARE(comments(resultList(win)), QStringList({"del success ", "del success ", "del success "}));
-    QCOMPARE(statusText(win), QString("Select 3 files, Delete 3 files, failed 0 files ."));
+    QCOMPARE(comments(resultList(&win)), QStringList({"del success ", "del success ", "del success "}));
+    QCOMPARE(statusText(&win), QString("Select 3 files, Delete 3 files, failed 0 files ."));
 }
 
 void TestDelete::removesExactlyTheCheckedPaths()
 {
     FileSearchWin win;
     const QDir dir(m_dir->path());
-    const QString target = writeFixtureFile(dir, "target.txt", "target content");
+    const QString target = dir.filePath("target.txt");
+    QVERIFY(makeFile(target, "target content"));
     const QString link = dir.filePath("link.txt");
-    QVERIFY(QFile::link(target, link));
+    QVERIFY(makeLink(target, link));
     const QString becameDir = dir.filePath("now-a-dir");
-    QVERIFY(dir.mkpath("now-a-dir/inside"));
-    addResultRow(win, link)->setCheckState(0, Qt::Checked);
-    addResultRow(win, becameDir)->setCheckState(0, Qt::Checked);
+    QVERIFY(makeDir(becameDir + "/inside"));
+    addResultRow(&win, link)->setCheckState(0, Qt::Checked);
+    addResultRow(&win, becameDir)->setCheckState(0, Qt::Checked);
 
     ModalAnswerer yes(QMessageBox::Yes);
     deleteChecked(win);
@@ -355,8 +353,36 @@ void TestDelete::removesExactlyTheCheckedPaths()
     QCOMPARE(kept.readAll(), QByteArray("target content"));
     QVERIFY(QFileInfo(becameDir).isDir());
     QVERIFY(QFileInfo::exists(becameDir + "/inside"));
-    QCOMPARE(comments(resultList(win)), QStringList({"del success ", "del failed "}));
-    QCOMPARE(statusText(win), QString("Select 2 files, Delete 1 files, failed 1 files ."));
+    QCOMPARE(comments(resultList(&win)), QStringList({"del success ", "del failed "}));
+    QCOMPARE(statusText(&win), QString("Select 2 files, Delete 1 files, failed 1 files ."));
+}
+
+// "a\xff.txt" reads as "a\uFFFD.txt", the name of another file: no row may stand for it, or
+// deleting it would remove the other one.
+void TestDelete::undecodableNameIsNeverAddressed()
+{
+    if (QTextCodec::codecForLocale()->mibEnum() != 106)
+        QSKIP("the byte 0xff is invalid in names only where they are UTF-8");
+    const QByteArray undecodable = QFile::encodeName(m_dir->path()) + "/a\xff.txt";
+    const int fd = ::open(undecodable.constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    const QString lookalike = m_dir->filePath(QStringLiteral("a\uFFFD.txt"));
+    QVERIFY(makeFile(lookalike, "x"));
+    FileSearchWin win;
+    win.show();
+    search(&win, m_dir->path());
+    QTreeWidget *list = resultList(&win);
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->toolTip(0), lookalike);
+
+    list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    ModalAnswerer yes(QMessageBox::Yes);
+    deleteChecked(win);
+    QVERIFY(yes.answered());
+    QVERIFY(!QFileInfo::exists(lookalike));
+    QVERIFY(::access(undecodable.constData(), F_OK) == 0);
+    QCOMPARE(statusText(&win), QString("Select 1 files, Delete 1 files, failed 0 files ."));
 }
 
 void TestDelete::onlyTheFoundFileIsRemoved_data()
@@ -371,20 +397,16 @@ void TestDelete::onlyTheFoundFileIsRemoved()
 {
     QFETCH(bool, swapFolder);
     const QDir root(m_dir->path());
-    QVERIFY(root.mkpath("tree/sub") && root.mkpath("outside"));
-    QVERIFY(!writeFixtureFile(root, "tree/sub/victim.txt", "in-tree").isEmpty());
-    const QString precious = writeFixtureFile(root, swapFolder ? "outside/victim.txt" : "tree/sub/other.dat", "PRECIOUS");
-    QVERIFY(!precious.isEmpty());
+    const QString found = root.filePath("tree/sub/victim.txt");
+    const QString precious = root.filePath(swapFolder ? "outside/victim.txt" : "tree/sub/other.dat");
+    QVERIFY(makeFile(found, "in-tree"));
+    QVERIFY(makeFile(precious, "PRECIOUS"));
 
     FileSearchWin win;
     win.show();
-    child<QLineEdit>(&win, "searchDirLineEdit")->setText(root.filePath("tree"));
-    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
-    child<QComboBox>(&win, "fileSuffixType")->setEditText("txt");
-    clickSearch(&win);
-    QTreeWidget *list = resultList(win);
+    search(&win, root.filePath("tree"));
+    QTreeWidget *list = resultList(&win);
     QCOMPARE(list->topLevelItemCount(), 1);
-    const QString found = root.filePath("tree/sub/victim.txt");
     QCOMPARE(ResultRow::fullPath(list->topLevelItem(0)), found);
     list->topLevelItem(0)->setCheckState(0, Qt::Checked);
 
@@ -395,7 +417,7 @@ void TestDelete::onlyTheFoundFileIsRemoved()
     };
     if (swapFolder) {
         QVERIFY(rename("tree/sub", "tree/sub.orig"));
-        QVERIFY(QFile::link(root.filePath("outside"), root.filePath("tree/sub")));
+        QVERIFY(makeLink(root.filePath("outside"), root.filePath("tree/sub")));
     } else {
         QVERIFY(rename("tree/sub/other.dat", "tree/sub/victim.txt"));
     }
@@ -409,45 +431,15 @@ void TestDelete::onlyTheFoundFileIsRemoved()
     if (swapFolder)
         QVERIFY(QFile::exists(root.filePath("tree/sub.orig/victim.txt")));
     QCOMPARE(comments(list), QStringList{"del failed "});
-    QCOMPARE(statusText(win), QString("Select 1 files, Delete 0 files, failed 1 files ."));
-}
-
-// "a\xff.txt" reads as "a\uFFFD.txt", the name of another file: no row may stand for it, or
-// deleting it would remove the other one.
-void TestDelete::undecodableNameIsNeverAddressed()
-{
-    if (QTextCodec::codecForLocale()->mibEnum() != 106)
-        QSKIP("the byte 0xff is invalid in names only where they are UTF-8");
-    const QByteArray undecodable = QFile::encodeName(m_dir->path()) + "/a\xff.txt";
-    const int fd = ::open(undecodable.constData(), O_CREAT | O_WRONLY, 0644);
-    QVERIFY(fd >= 0);
-    ::close(fd);
-    const QString lookalike = writeFixtureFile(QDir(m_dir->path()), QStringLiteral("a\uFFFD.txt"));
-    FileSearchWin win;
-    win.show();
-    child<QLineEdit>(&win, "searchDirLineEdit")->setText(m_dir->path());
-    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
-    child<QComboBox>(&win, "fileSuffixType")->setEditText("txt");
-    clickSearch(&win);
-    QTreeWidget *list = resultList(win);
-    QCOMPARE(list->topLevelItemCount(), 1);
-    QCOMPARE(list->topLevelItem(0)->toolTip(0), lookalike);
-
-    list->topLevelItem(0)->setCheckState(0, Qt::Checked);
-    ModalAnswerer yes(QMessageBox::Yes);
-    deleteChecked(win);
-    QVERIFY(yes.answered());
-    QVERIFY(!QFileInfo::exists(lookalike));
-    QVERIFY(::access(undecodable.constData(), F_OK) == 0);
-    QCOMPARE(statusText(win), QString("Select 1 files, Delete 1 files, failed 0 files ."));
+    QCOMPARE(statusText(&win), QString("Select 1 files, Delete 0 files, failed 1 files ."));
 }
 
 void TestDelete::aNewlineInANameStartsNoLineOfTheLog()
 {
     FileSearchWin win;
-    const QString odd = writeFixtureFile(QDir(m_dir->path()), QStringLiteral("a\nfake line <b>x.txt"));
-    QVERIFY(!odd.isEmpty());
-    addResultRow(win, odd)->setCheckState(0, Qt::Checked);
+    const QString odd = m_dir->filePath(QStringLiteral("a\nfake line <b>x.txt"));
+    QVERIFY(makeFile(odd, "x"));
+    addResultRow(&win, odd)->setCheckState(0, Qt::Checked);
 
     DeletionTrace trace(win);
     ModalAnswerer yes(QMessageBox::Yes);
@@ -456,8 +448,8 @@ void TestDelete::aNewlineInANameStartsNoLineOfTheLog()
     QCOMPARE(trace.log.split('\n'),
              QStringList({"delete file,  please wait ...", "delete file " + visibleText(odd) + " ..."}));
     QVERIFY(!QFileInfo::exists(odd));
-    QCOMPARE(comments(resultList(win)), QStringList{"del success "});
+    QCOMPARE(comments(resultList(&win)), QStringList{"del success "});
 }
 
-QTEST_MAIN(TestDelete)
+FILESEARCH_TEST_MAIN(TestDelete)
 #include "tst_delete.moc"

@@ -1,15 +1,17 @@
 // On a real X server, through the host: search a fixture tree, then use the rows' context menu
 // to copy a path and to delete a checked file.
 
+#include "testenvironment.h"
 #include "hostwindow.h"
 #include "pluginloader.h"
-#include "testutil.h"
+#include "modalanswerer.h"
+#include "fixturefiles.h"
+#include "searchwindow.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,8 +34,6 @@ private slots:
     void cleanupTestCase();
 
 private:
-    // Searches the folder for *.txt through the form and waits for the outcome.
-    void searchTxt(const QString &dir, int expected);
     QTreeWidgetItem *rowOf(const QString &path) const;
     // Right-presses the row, then clicks the entry of the menu that pops up.
     void useMenuEntry(QTreeWidgetItem *row, const QString &entry);
@@ -53,11 +53,9 @@ void TestE2eActions::initTestCase()
     QVERIFY(action);
     m_host->show();
     action->trigger();
-    m_win = m_host->findChild<QMainWindow *>(QStringLiteral("FileSearchWin"));
-    QVERIFY(m_win);
+    m_win = WIDGET(QMainWindow, m_host, "FileSearchWin");
     QVERIFY(QTest::qWaitForWindowExposed(m_win));
-    m_list = m_win->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
-    QVERIFY(m_list);
+    m_list = WIDGET(QTreeWidget, m_win, "treeWidget");
 }
 
 QTreeWidgetItem *TestE2eActions::rowOf(const QString &path) const
@@ -88,17 +86,6 @@ void TestE2eActions::useMenuEntry(QTreeWidgetItem *row, const QString &entry)
     QTRY_VERIFY(!QApplication::activePopupWidget());
 }
 
-void TestE2eActions::searchTxt(const QString &dir, int expected)
-{
-    m_win->findChild<QLineEdit *>(QStringLiteral("searchDirLineEdit"))->setText(dir);
-    m_win->findChild<QCheckBox *>(QStringLiteral("isFileSuffixType"))->setChecked(true);
-    m_win->findChild<QComboBox *>(QStringLiteral("fileSuffixType"))->setEditText(QStringLiteral("txt"));
-    QTest::mouseClick(m_win->findChild<QPushButton *>(QStringLiteral("pushButton_3")), Qt::LeftButton);
-    QTRY_COMPARE(m_list->topLevelItemCount(), expected);
-    auto *status = m_win->findChild<QStatusBar *>(QStringLiteral("statusBar"));
-    QTRY_COMPARE(status->currentMessage(), QString("Found %1 files .").arg(expected));
-}
-
 void TestE2eActions::copyAndDeleteThroughTheMenu()
 {
     QTemporaryDir dir;
@@ -115,8 +102,10 @@ void TestE2eActions::copyAndDeleteThroughTheMenu()
     }
     QVERIFY(longPath.size() > 80);
 
-    searchTxt(dir.path(), 3);
-    auto *status = m_win->findChild<QStatusBar *>(QStringLiteral("statusBar"));
+    search(m_win, dir.path());
+    QTRY_COMPARE(m_list->topLevelItemCount(), 3);
+    auto *status = WIDGET(QStatusBar, m_win, "statusBar");
+    QTRY_COMPARE(status->currentMessage(), QString("Found 3 files ."));
 
     QTreeWidgetItem *longRow = rowOf(longPath);
     QVERIFY(longRow);
@@ -149,16 +138,14 @@ void TestE2eActions::deletionAfterTheFolderWasSwappedSparesTheOtherFile()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QDir root(dir.path());
-    QVERIFY(root.mkpath("tree/sub") && root.mkpath("outside"));
     const QString found = root.filePath("tree/sub/victim.txt");
     const QString precious = root.filePath("outside/victim.txt");
-    for (const auto &file : {qMakePair(found, QByteArray("in-tree")), qMakePair(precious, QByteArray("PRECIOUS"))}) {
-        QFile out(file.first);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        QCOMPARE(out.write(file.second), qint64(file.second.size()));
-    }
+    QVERIFY(makeFile(found, "in-tree"));
+    QVERIFY(makeFile(precious, "PRECIOUS"));
 
-    searchTxt(root.filePath("tree"), 1);
+    search(m_win, root.filePath("tree"));
+    auto *status = WIDGET(QStatusBar, m_win, "statusBar");
+    QTRY_COMPARE(status->currentMessage(), QString("Found 1 files ."));
     QTreeWidgetItem *row = rowOf(found);
     QVERIFY(row);
     m_list->setCurrentItem(row);
@@ -166,12 +153,11 @@ void TestE2eActions::deletionAfterTheFolderWasSwappedSparesTheOtherFile()
     QCOMPARE(row->checkState(0), Qt::Checked);
 
     QVERIFY(root.rename("tree/sub", "tree/sub.orig"));
-    QVERIFY(QFile::link(root.filePath("outside"), root.filePath("tree/sub")));
+    QVERIFY(makeLink(root.filePath("outside"), root.filePath("tree/sub")));
 
     ModalAnswerer yes(QMessageBox::Yes);
     useMenuEntry(row, "&Delete Selected Files");
     QTRY_VERIFY(yes.answered());
-    auto *status = m_win->findChild<QStatusBar *>(QStringLiteral("statusBar"));
     QTRY_COMPARE(status->currentMessage(), QString("Select 1 files, Delete 0 files, failed 1 files ."));
     QCOMPARE(row->text(4), QString("del failed "));
     QFile survivor(precious);
@@ -190,5 +176,5 @@ void TestE2eActions::cleanupTestCase()
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
-QTEST_MAIN(TestE2eActions)
+FILESEARCH_TEST_MAIN(TestE2eActions)
 #include "tst_e2e_actions.moc"

@@ -1,8 +1,9 @@
 // The remembered patterns and suffix texts: the add rule, the combo boxes, and the file
 // that a closed window leaves for the next one.
 
+#include "testenvironment.h"
 #include "filesearchwin.h"
-#include "searchwinutil.h"
+#include "searchwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,7 +74,6 @@ class TestHistory : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void withoutFileBothListsStartEmpty();
     void addRule_data();
     void addRule();
@@ -84,24 +84,15 @@ private slots:
 
 private:
     QTemporaryDir m_searchDir;
-    QTemporaryDir m_configDir;
 };
-
-// Before anything reads settings: the user's own file is never read or written.
-void TestHistory::initTestCase()
-{
-    QVERIFY(m_configDir.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
-    QVERIFY(settingsFile().startsWith(m_configDir.path() + '/'));
-}
 
 // Runs first: the history lists of a fresh process are empty.
 void TestHistory::withoutFileBothListsStartEmpty()
 {
     QFile::remove(settingsFile());
     FileSearchWin win;
-    QCOMPARE(child<QComboBox>(&win, "fileNameRe")->count(), 0);
-    QCOMPARE(child<QComboBox>(&win, "fileSuffixType")->count(), 0);
+    QCOMPARE(WIDGET(QComboBox, &win, "fileNameRe")->count(), 0);
+    QCOMPARE(WIDGET(QComboBox, &win, "fileSuffixType")->count(), 0);
 }
 
 void TestHistory::addRule_data()
@@ -160,9 +151,9 @@ void TestHistory::addRule()
     }
 
     auto *win = new FileSearchWin;
-    auto *box = child<QComboBox>(win, suffix ? "fileSuffixType" : "fileNameRe");
-    child<QLineEdit>(win, "searchDirLineEdit")->setText(m_searchDir.path());
-    child<QCheckBox>(win, suffix ? "isFileSuffixType" : "isFileNameRegularMatch")->setChecked(true);
+    auto *box = WIDGET(QComboBox, win, suffix ? "fileSuffixType" : "fileNameRe");
+    WIDGET(QLineEdit, win, "searchDirLineEdit")->setText(m_searchDir.path());
+    WIDGET(QCheckBox, win, suffix ? "isFileSuffixType" : "isFileNameRegularMatch")->setChecked(true);
     for (const QString &text : recorded) {
         box->setEditText(text);
         clickSearch(win);
@@ -178,7 +169,7 @@ void TestHistory::addRule()
 
     // The next window reads the file back.
     FileSearchWin again;
-    QCOMPARE(items(child<QComboBox>(&again, suffix ? "fileSuffixType" : "fileNameRe")), saved);
+    QCOMPARE(items(WIDGET(QComboBox, &again, suffix ? "fileSuffixType" : "fileNameRe")), saved);
 }
 
 void TestHistory::textsKeepTheirCharacters()
@@ -187,16 +178,16 @@ void TestHistory::textsKeepTheirCharacters()
     const QString pattern = QStringLiteral("^r\u00e9sum\u00e9.*\u65e5\u672c");
     {
         FileSearchWin win;
-        child<QLineEdit>(&win, "searchDirLineEdit")->setText(m_searchDir.path());
-        child<QCheckBox>(&win, "isFileNameRegularMatch")->setChecked(true);
-        child<QComboBox>(&win, "fileNameRe")->setEditText(pattern);
+        WIDGET(QLineEdit, &win, "searchDirLineEdit")->setText(m_searchDir.path());
+        WIDGET(QCheckBox, &win, "isFileNameRegularMatch")->setChecked(true);
+        WIDGET(QComboBox, &win, "fileNameRe")->setEditText(pattern);
         clickSearch(&win);
     }
     QFile file(settingsFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains(pattern.toUtf8()));
     FileSearchWin again;
-    QCOMPARE(child<QComboBox>(&again, "fileNameRe")->itemText(0), pattern);
+    QCOMPARE(WIDGET(QComboBox, &again, "fileNameRe")->itemText(0), pattern);
 }
 
 void TestHistory::readingAppliesTheAddLimits()
@@ -214,8 +205,8 @@ void TestHistory::readingAppliesTheAddLimits()
     QStringList expected{QString(127, QLatin1Char('y'))};
     for (int i = 0; i < 14; ++i)
         expected << QStringLiteral("p%1").arg(i);
-    QCOMPARE(items(child<QComboBox>(&win, "fileNameRe")), expected);
-    QCOMPARE(items(child<QComboBox>(&win, "fileSuffixType")), QStringList({"txt", "md"}));
+    QCOMPARE(items(WIDGET(QComboBox, &win, "fileNameRe")), expected);
+    QCOMPARE(items(WIDGET(QComboBox, &win, "fileSuffixType")), QStringList({"txt", "md"}));
 }
 
 void TestHistory::settingsPathThatIsNoPlainFile_data()
@@ -240,6 +231,8 @@ void TestHistory::settingsPathThatIsNoPlainFile()
     };
     QVERIFY(!QFileInfo::exists(folder) || removeFolder());
     QString watched = path;
+    TempDir deviceDir;
+    QVERIFY(deviceDir.isValid());
     if (kind == "unwritable") {
         QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
         QFile blocker(folder);
@@ -254,7 +247,7 @@ void TestHistory::settingsPathThatIsNoPlainFile()
         QVERIFY(QDir().mkpath(path));
     } else if (kind == "device") {
         // A device of the fixture's own: a write through the link must reach no real one.
-        const QString device = m_configDir.filePath(QStringLiteral("null-device"));
+        const QString device = deviceDir.filePath(QStringLiteral("null-device"));
         if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
             QSKIP("making a device node needs the right to do so");
         QVERIFY(QFile::link(device, path));
@@ -270,19 +263,17 @@ void TestHistory::settingsPathThatIsNoPlainFile()
 
     {
         FileSearchWin win;
-        QCOMPARE(child<QComboBox>(&win, "fileNameRe")->count(), 0);
-        QCOMPARE(child<QComboBox>(&win, "fileSuffixType")->count(), 0);
-        child<QLineEdit>(&win, "searchDirLineEdit")->setText(m_searchDir.path());
-        child<QCheckBox>(&win, "isFileNameRegularMatch")->setChecked(true);
-        child<QComboBox>(&win, "fileNameRe")->setEditText(kind);
+        QCOMPARE(WIDGET(QComboBox, &win, "fileNameRe")->count(), 0);
+        QCOMPARE(WIDGET(QComboBox, &win, "fileSuffixType")->count(), 0);
+        WIDGET(QLineEdit, &win, "searchDirLineEdit")->setText(m_searchDir.path());
+        WIDGET(QCheckBox, &win, "isFileNameRegularMatch")->setChecked(true);
+        WIDGET(QComboBox, &win, "fileNameRe")->setEditText(kind);
         clickSearch(&win);
-        QCOMPARE(items(child<QComboBox>(&win, "fileNameRe")), QStringList{kind});
+        QCOMPARE(items(WIDGET(QComboBox, &win, "fileNameRe")), QStringList{kind});
     }
     QCOMPARE(fingerprint(watched), before);
     QVERIFY(removeFolder());
-    if (watched != path && watched != folder)
-        QVERIFY(QFile::remove(watched));
 }
 
-QTEST_MAIN(TestHistory)
+FILESEARCH_TEST_MAIN(TestHistory)
 #include "tst_history.moc"

@@ -1,7 +1,9 @@
 // Loads the built plug-in exactly as the editor does and checks the boundary from the host's side.
 
+#include "testenvironment.h"
 #include "pluginabi.h"
 #include "pluginloader.h"
+#include "searchwindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -9,7 +11,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QTreeWidget>
@@ -64,7 +65,6 @@ private:
     QList<QMainWindow *> searchWindows() const;
     QMainWindow *openWindow();
 
-    QTemporaryDir m_configDir;
     std::unique_ptr<PluginLoader> m_plugin;
     QMainWindow *m_host = nullptr;
     QAction *m_action = nullptr;
@@ -73,9 +73,6 @@ private:
 
 void TestPlugin::initTestCase()
 {
-    // Before anything reads settings: the user's own file is never read or written.
-    QVERIFY(m_configDir.isValid());
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
     m_plugin = std::make_unique<PluginLoader>(QStringLiteral(FILESEARCH_PLUGIN_PATH));
     QVERIFY2(m_plugin->load(), qPrintable(m_plugin->errorString()));
     m_host = new QMainWindow;
@@ -153,8 +150,7 @@ void TestPlugin::storedCallbacksAreCopies()
     }
     // The host's own callback objects are gone; the plug-in holds one copy of each.
     QCOMPARE(token.use_count(), 3L);
-    QObject *instance = m_host->findChild<QObject *>(QStringLiteral("kwvplg"));
-    QVERIFY(instance);
+    QObject *instance = WIDGET(QObject, m_host, "kwvplg");
     QCOMPARE(instance->parent(), m_host);
 }
 
@@ -221,8 +217,7 @@ void TestPlugin::closedWindowIsBuiltAfresh()
 {
     QPointer<QMainWindow> window = openWindow();
     QVERIFY(window);
-    auto *list = window->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
-    QVERIFY(list);
+    auto *list = WIDGET(QTreeWidget, window, "treeWidget");
     list->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("left over")}));
 
     m_calls.clear();
@@ -232,7 +227,7 @@ void TestPlugin::closedWindowIsBuiltAfresh()
 
     QMainWindow *fresh = openWindow();
     QVERIFY(fresh);
-    QCOMPARE(fresh->findChild<QTreeWidget *>(QStringLiteral("treeWidget"))->topLevelItemCount(), 0);
+    QCOMPARE(WIDGET(QTreeWidget, fresh, "treeWidget")->topLevelItemCount(), 0);
     QCOMPARE(m_calls.size(), 1);
     QCOMPARE(m_calls[0].code, HOST_ACTION_WINDOW_READY);
 }
@@ -246,10 +241,10 @@ void TestPlugin::triggerInTheSamePassAsTheCloseOpensAWindow()
     // A pattern the closing window has recorded and not yet saved.
     QTemporaryDir searchDir;
     QVERIFY(searchDir.isValid());
-    closing->findChild<QLineEdit *>(QStringLiteral("searchDirLineEdit"))->setText(searchDir.path());
-    closing->findChild<QCheckBox *>(QStringLiteral("isFileNameRegularMatch"))->setChecked(true);
-    closing->findChild<QComboBox *>(QStringLiteral("fileNameRe"))->setEditText(QStringLiteral("reopened"));
-    QTest::mouseClick(closing->findChild<QPushButton *>(QStringLiteral("pushButton_3")), Qt::LeftButton);
+    WIDGET(QLineEdit, closing, "searchDirLineEdit")->setText(searchDir.path());
+    WIDGET(QCheckBox, closing, "isFileNameRegularMatch")->setChecked(true);
+    WIDGET(QComboBox, closing, "fileNameRe")->setEditText(QStringLiteral("reopened"));
+    clickSearch(closing);
 
     m_calls.clear();
     QVERIFY(closing->close());
@@ -260,8 +255,7 @@ void TestPlugin::triggerInTheSamePassAsTheCloseOpensAWindow()
     QCOMPARE(windows.size(), 1);
     QVERIFY(windows.first()->isVisible());
     QCOMPARE(m_calls.size(), 1);
-    QCOMPARE(windows.first()->findChild<QComboBox *>(QStringLiteral("fileNameRe"))->itemText(0),
-             QStringLiteral("reopened"));
+    QCOMPARE(WIDGET(QComboBox, windows.first(), "fileNameRe")->itemText(0), QStringLiteral("reopened"));
     QCOMPARE(openWindow(), windows.first());
 }
 
@@ -293,5 +287,5 @@ void TestPlugin::cleanupTestCase()
     m_plugin->release();
 }
 
-QTEST_MAIN(TestPlugin)
+FILESEARCH_TEST_MAIN(TestPlugin)
 #include "tst_plugin.moc"

@@ -100,7 +100,8 @@ void TestConfirmedFile::removal_data()
     QTest::newRow("a found link goes as a link")
         << "tree/sub/link.txt" << nothing << true << "tree/sub/link.txt"
         << QStringList{"outside/victim.txt", "tree/sub/victim.txt"};
-    QTest::newRow("a found folder stays") << "tree/sub" << nothing << false << QString() << untouched;
+    QTest::newRow("a found folder stays") << "tree/sub" << nothing << false << QString()
+                                          << QStringList{"outside/victim.txt", "tree/sub/victim.txt"};
 }
 
 void TestConfirmedFile::removal()

@@ -53,13 +53,13 @@ ListingJob::ListingJob(const QByteArray &path, bool noSymlinks, bool allMeta)
 {
 }
 
-ListAhead::ListAhead(bool noSymlinks, bool allMeta)
+ListAhead::ListAhead(bool noSymlinks, bool allMeta, bool enabled)
     : m_noSymlinks(noSymlinks)
     , m_allMeta(allMeta)
 {
     // The walk's own thread takes one core; without enough to spare, it lists everything itself.
     const int helpers = qMin(usableCores() - 1, MAX_HELPERS);
-    m_pool.setMaxThreadCount(allMeta && helpers >= MIN_HELPERS ? helpers : 0);
+    m_pool.setMaxThreadCount(enabled && allMeta && helpers >= MIN_HELPERS ? helpers : 0);
 }
 
 ListAhead::~ListAhead()

@@ -42,7 +42,8 @@ public:
 
     // Helpers are only worth their hand-over when every file's metadata is read (allMeta):
     // a directory's names alone are listed faster than a helper is woken and waited for.
-    ListAhead(bool noSymlinks, bool allMeta);
+    // Disabled, it lists nothing ahead.
+    ListAhead(bool noSymlinks, bool allMeta, bool enabled);
     ~ListAhead();
     ListAhead(const ListAhead &) = delete;
     ListAhead &operator=(const ListAhead &) = delete;

@@ -96,6 +96,11 @@ int SearchFileData::getFileNums() const
     return m_fileNums.load();
 }
 
+void SearchFileData::setListAheadEnabled(bool enabled)
+{
+    m_listAheadEnabled.store(enabled, std::memory_order_relaxed);
+}
+
 void SearchFileData::on_walkFile(QString searchPath, int maxResultNum, bool isNoSymlink,
                                  bool isFileNameRe, QString fileNameRe,
                                  bool isFileSuffixType, QStringList fileSuffixType,
@@ -128,7 +133,8 @@ void SearchFileData::walk(const WalkRequest &request)
     // The back of the vector is the front of the pending list.
     std::vector<PendingDir> pending;
     pending.push_back({startPath, startOpenPath, 0, nullptr});
-    ListAhead lister(isNoSymlink, filter.needsMetaOfEveryFile());
+    ListAhead lister(isNoSymlink, filter.needsMetaOfEveryFile(),
+                     m_listAheadEnabled.load(std::memory_order_relaxed));
     // (device, inode) of the directories from the start down to the current one.
     std::vector<std::pair<dev_t, ino_t>> chain;
     int foundCount = 0;

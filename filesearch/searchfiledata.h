@@ -62,6 +62,9 @@ public:
     bool isDone() const;
     bool isCancel() const;
     int getFileNums() const;
+    // Whether the walk may list directories ahead on helper threads (on by default); off, it
+    // lists each directory itself as it enters it. Read at the start of each walk.
+    void setListAheadEnabled(bool enabled);
 
 signals:
     void outMsg(int type, QString msg, qint64 value = 0);
@@ -85,6 +88,7 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_isDone{false};
     std::atomic<int> m_fileNums{0};
+    std::atomic<bool> m_listAheadEnabled{true};
 };
 
 #endif

@@ -126,13 +126,13 @@ void SearchFileData::walk(const WalkRequest &request)
     // changed since the last walk here, once.
     tzset();
 
-    const QDir startDir(searchPath);
-    const QByteArray startOpenPath = QFile::encodeName(startDir.path());
-    const QString startPath = startDir.absolutePath();
+    // Records are named by the cleaned absolute path, so that same path is opened: the kernel
+    // would resolve a ".." after a link physically, into another directory than the one named.
+    const QString startPath = QDir(searchPath).absolutePath();
 
     // The back of the vector is the front of the pending list.
     std::vector<PendingDir> pending;
-    pending.push_back({startPath, startOpenPath, 0, nullptr});
+    pending.push_back({startPath, QFile::encodeName(startPath), 0, nullptr});
     ListAhead lister(isNoSymlink, filter.needsMetaOfEveryFile(),
                      m_listAheadEnabled.load(std::memory_order_relaxed));
     // (device, inode) of the directories from the start down to the current one.
@@ -160,10 +160,9 @@ void SearchFileData::walk(const WalkRequest &request)
             listing.files().clear();
         }
 
-        const QByteArray nativeBase = isFirstDir ? QFile::encodeName(startPath) : current.nativePath;
         for (const ListedEntry &dir : listing.dirs()) {
             pending.push_back({joinPath(current.path, dir.name),
-                               joinNative(nativeBase, listing.nativeName(dir)), current.depth + 1,
+                               joinNative(current.nativePath, listing.nativeName(dir)), current.depth + 1,
                                nullptr});
             if (++dirCount % 1000 == 0)
                 emit outMsg(WALK_MSG_TEXT, tr("scan %1 dirs").arg(dirCount));

@@ -27,6 +27,7 @@ private slots:
     void badStartWalksNothing();
     void startSpellingsGiveCleanAbsolutePaths_data();
     void startSpellingsGiveCleanAbsolutePaths();
+    void startUpFromALinkIsListedWhereItIsNamed();
     void unreadableDirContributesNothing();
     void namesThatDoNotDecodeAreLeftOut();
     void requestsInAWorkerThreadEachEnd();
@@ -246,6 +247,27 @@ void TestWalk::startSpellingsGiveCleanAbsolutePaths()
     for (const CmpWalkFileInfo &r : log.records)
         paths << r.filePath;
     QCOMPARE(paths, (QStringList{root.filePath("sub/f"), root.filePath("sub/deeper/g")}));
+}
+
+void TestWalk::startUpFromALinkIsListedWhereItIsNamed()
+{
+    // lexical/link/.. names lexical, but the kernel resolves it to real/parent, whose files
+    // partly share lexical's names.
+    QTemporaryDir root;
+    QVERIFY(makeFile(root.filePath("real/parent/hit.txt"), 7));
+    QVERIFY(makeFile(root.filePath("real/parent/only-real.txt")));
+    QVERIFY(QDir(root.path()).mkpath("real/parent/child"));
+    QVERIFY(makeFile(root.filePath("lexical/hit.txt"), 3));
+    QVERIFY(makeLink(root.filePath("real/parent/child"), root.filePath("lexical/link")));
+    WalkRequest request;
+    request.searchPath = root.filePath("lexical/link/..");
+    const WalkLog log = runWalk(request);
+    QCOMPARE(log.paths(root.path()), QStringList{"lexical/hit.txt"});
+    const CmpWalkFileInfo &record = log.records.first();
+    QCOMPARE(record.fileSize, qint64(3));
+    struct stat st;
+    QCOMPARE(::lstat(QFile::encodeName(record.filePath).constData(), &st), 0);
+    QCOMPARE(record.entry, (FileIdentity{quint64(st.st_dev), quint64(st.st_ino)}));
 }
 
 void TestWalk::unreadableDirContributesNothing()

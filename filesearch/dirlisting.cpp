@@ -96,12 +96,18 @@ void DirListing::close()
     m_fd = -1;
 }
 
-void DirListing::list(const QByteArray &nativePath, bool noSymlinks, bool allMeta)
+void DirListing::list(const QByteArray &nativePath, bool noSymlinks, bool allMeta,
+                      const ListingStop &stop)
 {
     close();
     m_dirs.clear();
     m_files.clear();
     m_names.clear();
+    m_abandoned = false;
+    if (stop.isSet()) {
+        m_abandoned = true;
+        return;
+    }
     m_fd = open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0)
         return;
@@ -112,14 +118,30 @@ void DirListing::list(const QByteArray &nativePath, bool noSymlinks, bool allMet
     }
     m_device = st.st_dev;
     m_inode = st.st_ino;
-    read(noSymlinks);
+    if (!read(noSymlinks, stop)) {
+        abandon();
+        return;
+    }
     if (allMeta) {
-        for (ListedEntry &file : m_files)
+        for (ListedEntry &file : m_files) {
+            if (stop.isSet()) {
+                abandon();
+                return;
+            }
             fetchMeta(file);
+        }
     }
 }
 
-void DirListing::read(bool noSymlinks)
+void DirListing::abandon()
+{
+    close();
+    m_abandoned = true;
+    m_dirs.clear();
+    m_files.clear();
+}
+
+bool DirListing::read(bool noSymlinks, const ListingStop &stop)
 {
     const int fd = m_fd;
     m_buffer.resize(64 * 1024);
@@ -128,6 +150,9 @@ void DirListing::read(bool noSymlinks)
         if (got <= 0)
             break;
         for (ssize_t at = 0; at < got;) {
+            // Some entries cost a stat each, a cold one a disk read.
+            if (stop.isSet())
+                return false;
             const auto *d = reinterpret_cast<const dirent64 *>(m_buffer.data() + at);
             at += d->d_reclen;
             // Covers ".", ".." and every hidden entry.
@@ -173,8 +198,12 @@ void DirListing::read(bool noSymlinks)
             (isDir ? m_dirs : m_files).push_back(std::move(entry));
         }
     }
+    // Sorting a very large directory takes a while of its own.
+    if (stop.isSet())
+        return false;
     sortByName(m_dirs);
     sortByName(m_files);
+    return true;
 }
 
 QByteArray DirListing::nativeName(const ListedEntry &entry) const

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <vector>
 
 #include <sys/types.h>
@@ -17,6 +18,20 @@ struct FileMeta
     qint64 modifyMSecs = 0;
     qint64 birthMSecs = 0;
     bool hasBirthTime = false;
+};
+
+// Asks a listing under way to give up: the walk's cancel, and for a listing made ahead the
+// end of the walk, after which nobody takes it.
+struct ListingStop
+{
+    const std::atomic<bool> *cancel = nullptr;
+    const std::atomic<bool> *drop = nullptr;
+    // Neither flag guards other data.
+    bool isSet() const
+    {
+        return (cancel && cancel->load(std::memory_order_relaxed))
+               || (drop && drop->load(std::memory_order_relaxed));
+    }
 };
 
 struct ListedEntry
@@ -49,9 +64,12 @@ public:
     DirListing &operator=(const DirListing &) = delete;
 
     // Opens and reads the directory and sorts both listings; they stay empty if it can't be
-    // read. With allMeta every file's metadata is read as well.
-    void list(const QByteArray &nativePath, bool noSymlinks, bool allMeta);
+    // read. With allMeta every file's metadata is read as well. Once stop is set the listing
+    // is abandoned, however large the directory: both listings are left empty.
+    void list(const QByteArray &nativePath, bool noSymlinks, bool allMeta,
+              const ListingStop &stop);
     bool isListed() const { return m_fd >= 0; }
+    bool isAbandoned() const { return m_abandoned; }
     dev_t device() const { return m_device; }
     ino_t inode() const { return m_inode; }
     std::vector<ListedEntry> &dirs() { return m_dirs; }
@@ -62,12 +80,15 @@ public:
     bool fetchMeta(ListedEntry &entry) const;
 
 private:
-    void read(bool noSymlinks);
+    // False if stop was seen.
+    bool read(bool noSymlinks, const ListingStop &stop);
+    void abandon();
     void close();
 
     int m_fd = -1;
     dev_t m_device = 0;
     ino_t m_inode = 0;
+    bool m_abandoned = false;
     std::vector<char> m_buffer;
     QByteArray m_names;
     std::vector<ListedEntry> m_dirs;

@@ -46,16 +46,20 @@ private:
 
 } // namespace
 
-ListingJob::ListingJob(const QByteArray &path, bool noSymlinks, bool allMeta)
+ListingJob::ListingJob(const QByteArray &path, bool noSymlinks, bool allMeta,
+                       const ListingStop &stop)
     : path(path)
     , noSymlinks(noSymlinks)
     , allMeta(allMeta)
+    , stop(stop)
 {
 }
 
-ListAhead::ListAhead(bool noSymlinks, bool allMeta, bool enabled)
+ListAhead::ListAhead(bool noSymlinks, bool allMeta, bool enabled,
+                     const std::atomic<bool> *cancel)
     : m_noSymlinks(noSymlinks)
     , m_allMeta(allMeta)
+    , m_stop{cancel, &m_drop}
 {
     // The walk's own thread takes one core; without enough to spare, it lists everything itself.
     const int helpers = qMin(usableCores() - 1, MAX_HELPERS);
@@ -71,6 +75,7 @@ void ListAhead::finish()
 {
     // Listings not yet taken are no longer wanted, and the walk is over only when no helper
     // works for it any more.
+    m_drop.store(true, std::memory_order_relaxed);
     m_pool.clear();
     m_pool.waitForDone();
 }
@@ -82,7 +87,7 @@ bool ListAhead::hasRoom() const
 
 ListAhead::Ticket ListAhead::start(const QByteArray &path)
 {
-    auto ticket = std::make_shared<ListingJob>(path, m_noSymlinks, m_allMeta);
+    auto ticket = std::make_shared<ListingJob>(path, m_noSymlinks, m_allMeta, m_stop);
     auto *runner = new ListingRunner(ticket);
     ticket->queued = runner; // before the pool has it, so no lock is needed
     m_pool.start(runner);
@@ -93,7 +98,7 @@ ListAhead::Ticket ListAhead::start(const QByteArray &path)
 DirListing &ListAhead::take(Ticket ticket, const QByteArray &path)
 {
     if (!ticket) {
-        m_local.list(path, m_noSymlinks, m_allMeta);
+        m_local.list(path, m_noSymlinks, m_allMeta, ListingStop{m_stop.cancel});
         return m_local;
     }
     --m_outstanding;

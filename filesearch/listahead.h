@@ -8,6 +8,7 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 
 // One directory to list on a helper thread. The walk's thread reads the listing only after
@@ -15,12 +16,13 @@
 // time. The helper's runnable shares the job, so the job outlives the helper's release of done.
 struct ListingJob
 {
-    ListingJob(const QByteArray &path, bool noSymlinks, bool allMeta);
-    void list() { listing.list(path, noSymlinks, allMeta); }
+    ListingJob(const QByteArray &path, bool noSymlinks, bool allMeta, const ListingStop &stop);
+    void list() { listing.list(path, noSymlinks, allMeta, stop); }
 
     const QByteArray path;
     const bool noSymlinks;
     const bool allMeta;
+    const ListingStop stop;
     DirListing listing;
     QSemaphore done;
     // The runnable while it waits in the pool's queue. It clears this, under the lock, as it
@@ -42,8 +44,9 @@ public:
 
     // Helpers are only worth their hand-over when every file's metadata is read (allMeta):
     // a directory's names alone are listed faster than a helper is woken and waited for.
-    // Disabled, it lists nothing ahead.
-    ListAhead(bool noSymlinks, bool allMeta, bool enabled);
+    // Disabled, it lists nothing ahead. Every listing, ahead or not, is abandoned once cancel
+    // is set.
+    ListAhead(bool noSymlinks, bool allMeta, bool enabled, const std::atomic<bool> *cancel);
     ~ListAhead();
     ListAhead(const ListAhead &) = delete;
     ListAhead &operator=(const ListAhead &) = delete;
@@ -61,6 +64,9 @@ public:
 private:
     bool m_noSymlinks;
     bool m_allMeta;
+    // Set by finish(): listings still under way are no longer wanted.
+    std::atomic<bool> m_drop{false};
+    ListingStop m_stop;
     int m_outstanding = 0;
     DirListing m_local;
     Ticket m_current;

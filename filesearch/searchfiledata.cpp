@@ -134,7 +134,7 @@ void SearchFileData::walk(const WalkRequest &request)
     std::vector<PendingDir> pending;
     pending.push_back({startPath, QFile::encodeName(startPath), 0, nullptr});
     ListAhead lister(isNoSymlink, filter.needsMetaOfEveryFile(),
-                     m_listAheadEnabled.load(std::memory_order_relaxed));
+                     m_listAheadEnabled.load(std::memory_order_relaxed), &m_cancel);
     // (device, inode) of the directories from the start down to the current one.
     std::vector<std::pair<dev_t, ino_t>> chain;
     int foundCount = 0;
@@ -184,11 +184,15 @@ void SearchFileData::walk(const WalkRequest &request)
         }
 
         for (ListedEntry &file : listing.files()) {
-            if (!filter.passesName(file.name))
-                continue;
             // A file that is gone by now is simply not found.
-            if (!listing.fetchMeta(file) || (filter.needsMeta() && !filter.passesMeta(file.meta)))
+            if (!filter.passesName(file.name) || !listing.fetchMeta(file)
+                || (filter.needsMeta() && !filter.passesMeta(file.meta))) {
+                // A directory of many files that all fail a slow test would hold a cancel
+                // back for as long as the whole directory takes.
+                if (m_cancel.load(std::memory_order_relaxed))
+                    break;
                 continue;
+            }
             auto *record = new CmpWalkFileInfo;
             record->filePath = joinPath(current.path, file.name);
             record->fileSize = file.meta.size;

@@ -2,6 +2,8 @@
 
 #include "tst_walkutil.h"
 
+#include "listahead.h"
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -23,6 +25,10 @@ private slots:
     void thousandthDirAndHundredthFile();
     void cancelStopsAfterTheDirectory_data();
     void cancelStopsAfterTheDirectory();
+    void cancelSeenWhileTestingFiles_data();
+    void cancelSeenWhileTestingFiles();
+    void cancelAbandonsALargeListing();
+    void cancelAbandonsAListingAhead();
     void badStartWalksNothing_data();
     void badStartWalksNothing();
     void startSpellingsGiveCleanAbsolutePaths_data();
@@ -193,6 +199,88 @@ void TestWalk::cancelStopsAfterTheDirectory()
     QVERIFY(log.doneBeforeEnd);
     QCOMPARE(log.events.last(), QString("end"));
     QCOMPARE(log.endMarkers, 1);
+}
+
+void TestWalk::cancelSeenWhileTestingFiles_data()
+{
+    QTest::addColumn<WalkRequest>("request");
+    WalkRequest pattern;
+    pattern.isFileNameRe = true;
+    pattern.fileNameRe = "match";
+    WalkRequest suffix;
+    suffix.isFileSuffixType = true;
+    suffix.fileSuffixType = QStringList{"log"};
+    WalkRequest size;
+    size.isFileSize = true;
+    size.fileSizeLimit = 10;
+    QTest::newRow("name pattern") << pattern;
+    QTest::newRow("suffix") << suffix;
+    QTest::newRow("size") << size;
+}
+
+void TestWalk::cancelSeenWhileTestingFiles()
+{
+    QFETCH(WalkRequest, request);
+    // Many files that fail every test come before the one that passes them all.
+    QTemporaryDir root;
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(makeFile(root.filePath(QString("n%1.txt").arg(i, 3, 10, QChar('0')))));
+    QVERIFY(makeFile(root.filePath("zz-match.log"), 10));
+    QVERIFY(makeFile(root.filePath("sub/match.log"), 10));
+    request.searchPath = root.path();
+    // The start's listing is done when its step count goes out; its files are tested next.
+    WalkLog log = runWalk(request, {}, [](SearchFileData &worker, const WalkLog &soFar) {
+        if (soFar.events.last().startsWith("msg 2 "))
+            worker.setCancel(true);
+    });
+    QCOMPARE(log.events, (QStringList{"msg 2 1 ", "end"}));
+    QCOMPARE(log.fileNums, 0);
+    QVERIFY(log.doneBeforeEnd);
+}
+
+namespace {
+
+bool makeLargeDir(const QString &path)
+{
+    for (int i = 0; i < 3000; ++i) {
+        if (!makeFile(QString("%1/f%2").arg(path).arg(i, 4, 10, QChar('0')), 20))
+            return false;
+    }
+    return QDir(path).mkpath("a") && QDir(path).mkpath("b");
+}
+
+} // namespace
+
+void TestWalk::cancelAbandonsALargeListing()
+{
+    QTemporaryDir root;
+    QVERIFY(makeLargeDir(root.filePath("big")));
+    WalkRequest request;
+    request.searchPath = root.filePath("big");
+    request.isFileSize = true;
+    // A cancel that is already set when the listing starts leaves it with nothing listed:
+    // neither the subdirectories counted nor a file handed over.
+    const WalkLog log = runWalk(request, {}, {},
+                                [](SearchFileData &worker) { worker.setCancel(true); });
+    QCOMPARE(log.events, (QStringList{"msg 2 0 ", "end"}));
+    QCOMPARE(log.fileNums, 0);
+}
+
+void TestWalk::cancelAbandonsAListingAhead()
+{
+    QTemporaryDir root;
+    QVERIFY(makeLargeDir(root.filePath("big")));
+    const QByteArray path = QFile::encodeName(root.filePath("big"));
+    std::atomic<bool> cancel{false};
+    ListAhead lister(false, true, true, &cancel);
+    // Whichever thread lists it, the listing is made or abandoned whole.
+    QCOMPARE(lister.take(lister.start(path), path).files().size(), size_t(3000));
+    cancel.store(true);
+    DirListing &abandoned = lister.take(lister.start(path), path);
+    QVERIFY(abandoned.isAbandoned());
+    QVERIFY(abandoned.files().empty());
+    QVERIFY(abandoned.dirs().empty());
+    lister.finish();
 }
 
 void TestWalk::badStartWalksNothing_data()

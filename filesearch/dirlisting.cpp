@@ -12,6 +12,12 @@
 
 namespace {
 
+// How often a listing looks for its stop: a directory smaller than that is listed whole.
+// Reading an entry takes well under a microsecond warm, and some entries cost a stat; a stat
+// that reaches the disk takes up to about a millisecond.
+const size_t ENTRIES_PER_POLL = 256;
+const size_t STATS_PER_POLL = 32;
+
 qint64 toMSecs(const statx_timestamp &t)
 {
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
@@ -104,10 +110,6 @@ void DirListing::list(const QByteArray &nativePath, bool noSymlinks, bool allMet
     m_files.clear();
     m_names.clear();
     m_abandoned = false;
-    if (stop.isSet()) {
-        m_abandoned = true;
-        return;
-    }
     m_fd = open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0)
         return;
@@ -123,8 +125,9 @@ void DirListing::list(const QByteArray &nativePath, bool noSymlinks, bool allMet
         return;
     }
     if (allMeta) {
-        for (ListedEntry &file : m_files) {
-            if (stop.isSet()) {
+        for (size_t i = 0; i < m_files.size(); ++i) {
+            ListedEntry &file = m_files[i];
+            if (i % STATS_PER_POLL == STATS_PER_POLL - 1 && stop.isSet()) {
                 abandon();
                 return;
             }
@@ -145,13 +148,13 @@ bool DirListing::read(bool noSymlinks, const ListingStop &stop)
 {
     const int fd = m_fd;
     m_buffer.resize(64 * 1024);
+    size_t entries = 0;
     for (;;) {
         const ssize_t got = getdents64(fd, m_buffer.data(), m_buffer.size());
         if (got <= 0)
             break;
         for (ssize_t at = 0; at < got;) {
-            // Some entries cost a stat each, a cold one a disk read.
-            if (stop.isSet())
+            if (++entries % ENTRIES_PER_POLL == 0 && stop.isSet())
                 return false;
             const auto *d = reinterpret_cast<const dirent64 *>(m_buffer.data() + at);
             at += d->d_reclen;
@@ -199,7 +202,7 @@ bool DirListing::read(bool noSymlinks, const ListingStop &stop)
         }
     }
     // Sorting a very large directory takes a while of its own.
-    if (stop.isSet())
+    if (entries >= ENTRIES_PER_POLL && stop.isSet())
         return false;
     sortByName(m_dirs);
     sortByName(m_files);

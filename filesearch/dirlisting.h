@@ -64,8 +64,8 @@ public:
     DirListing &operator=(const DirListing &) = delete;
 
     // Opens and reads the directory and sorts both listings; they stay empty if it can't be
-    // read. With allMeta every file's metadata is read as well. Once stop is set the listing
-    // is abandoned, however large the directory: both listings are left empty.
+    // read. With allMeta every file's metadata is read as well. A listing that finds stop set
+    // as it goes is abandoned, however large the directory: both listings are left empty.
     void list(const QByteArray &nativePath, bool noSymlinks, bool allMeta,
               const ListingStop &stop);
     bool isListed() const { return m_fd >= 0; }

@@ -258,8 +258,8 @@ void TestWalk::cancelAbandonsALargeListing()
     WalkRequest request;
     request.searchPath = root.filePath("big");
     request.isFileSize = true;
-    // A cancel that is already set when the listing starts leaves it with nothing listed:
-    // neither the subdirectories counted nor a file handed over.
+    // A cancel that is already set when the listing starts leaves a directory of this size
+    // with nothing listed: neither the subdirectories counted nor a file handed over.
     const WalkLog log = runWalk(request, {}, {},
                                 [](SearchFileData &worker) { worker.setCancel(true); });
     QCOMPARE(log.events, (QStringList{"msg 2 0 ", "end"}));

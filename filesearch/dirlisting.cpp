@@ -1,9 +1,13 @@
 #include "dirlisting.h"
 
+#include "walkfilter.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,11 +16,28 @@
 
 namespace {
 
-// How often a listing looks for its stop: a directory smaller than that is listed whole.
-// Reading an entry takes well under a microsecond warm, and some entries cost a stat; a stat
-// that reaches the disk takes up to about a millisecond.
-const size_t ENTRIES_PER_POLL = 256;
-const size_t STATS_PER_POLL = 32;
+// Once the stop is set, a listing gives up if it has read this many entries or run this
+// long; anything smaller is finished. Reading an entry takes well under a microsecond warm,
+// a stat that reaches the disk up to about a millisecond.
+const size_t ENTRIES_BEFORE_GIVING_UP = 256;
+const qint64 NSECS_BEFORE_GIVING_UP = 20 * 1000 * 1000;
+// A directory larger than this is sorted in runs, with a look at the stop between them.
+const size_t SORT_RUN = 16384;
+const size_t READ_BUFFER_SIZE = 64 * 1024;
+
+qint64 nowNs()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// One per thread that lists, left uninitialised: getdents64 writes what is read.
+char *readBuffer()
+{
+    thread_local const std::unique_ptr<char[]> buffer(new char[READ_BUFFER_SIZE]);
+    return buffer.get();
+}
 
 qint64 toMSecs(const statx_timestamp &t)
 {
@@ -55,39 +76,6 @@ bool decodeName(const char *raw, size_t size, QString *name)
     return QFile::encodeName(*name) == bytes;
 }
 
-ushort keyUnit(const ListedEntry &e, int i)
-{
-    if (!e.isAscii)
-        return e.sortKey.at(i).unicode();
-    const ushort c = e.name.at(i).unicode();
-    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-}
-
-// As QString::compare of the lower-cased names: by UTF-16 code units.
-int compareKeys(const ListedEntry &a, const ListedEntry &b)
-{
-    const int sizeA = a.isAscii ? a.name.size() : a.sortKey.size();
-    const int sizeB = b.isAscii ? b.name.size() : b.sortKey.size();
-    const int common = std::min(sizeA, sizeB);
-    for (int i = 0; i < common; ++i) {
-        const ushort x = keyUnit(a, i);
-        const ushort y = keyUnit(b, i);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return sizeA - sizeB;
-}
-
-void sortByName(std::vector<ListedEntry> &entries)
-{
-    // Names that differ only in case have no defined order in QDir; the raw name breaks the
-    // tie so that a walk repeats itself.
-    std::sort(entries.begin(), entries.end(), [](const ListedEntry &a, const ListedEntry &b) {
-        const int byKey = compareKeys(a, b);
-        return byKey != 0 ? byKey < 0 : a.name < b.name;
-    });
-}
-
 } // namespace
 
 DirListing::~DirListing()
@@ -102,15 +90,39 @@ void DirListing::close()
     m_fd = -1;
 }
 
-void DirListing::list(const QByteArray &nativePath, bool noSymlinks, bool allMeta,
-                      const ListingStop &stop)
+int DirListing::releaseFd()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+void DirListing::clear()
 {
     close();
     m_dirs.clear();
     m_files.clear();
+    m_dirs.shrink_to_fit();
+    m_files.shrink_to_fit();
+    m_text.clear();
+    m_keys.clear();
     m_names.clear();
+}
+
+bool DirListing::shouldStop(const ListingStop &stop, size_t done) const
+{
+    // The clock is read only once the stop is set.
+    return stop.isSet()
+           && (done >= ENTRIES_BEFORE_GIVING_UP || nowNs() - m_startNs >= NSECS_BEFORE_GIVING_UP);
+}
+
+void DirListing::list(int atFd, const char *path, const ListingRules &rules)
+{
+    clear();
     m_abandoned = false;
-    m_fd = open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_entriesRead = 0;
+    m_startNs = nowNs();
+    m_fd = openat(atFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0)
         return;
     struct stat st;
@@ -120,43 +132,26 @@ void DirListing::list(const QByteArray &nativePath, bool noSymlinks, bool allMet
     }
     m_device = st.st_dev;
     m_inode = st.st_ino;
-    if (!read(noSymlinks, stop)) {
-        abandon();
-        return;
-    }
-    if (allMeta) {
-        for (size_t i = 0; i < m_files.size(); ++i) {
-            ListedEntry &file = m_files[i];
-            if (i % STATS_PER_POLL == STATS_PER_POLL - 1 && stop.isSet()) {
-                abandon();
-                return;
-            }
-            fetchMeta(file);
-        }
+    if (!read(rules) || !testFiles(rules) || !sortByName(m_dirs, rules.stop)
+        || !sortByName(m_files, rules.stop)) {
+        clear();
+        m_abandoned = true;
     }
 }
 
-void DirListing::abandon()
-{
-    close();
-    m_abandoned = true;
-    m_dirs.clear();
-    m_files.clear();
-}
-
-bool DirListing::read(bool noSymlinks, const ListingStop &stop)
+bool DirListing::read(const ListingRules &rules)
 {
     const int fd = m_fd;
-    m_buffer.resize(64 * 1024);
-    size_t entries = 0;
+    char *buffer = readBuffer();
+    QString decoded;
     for (;;) {
-        const ssize_t got = getdents64(fd, m_buffer.data(), m_buffer.size());
+        const ssize_t got = getdents64(fd, buffer, READ_BUFFER_SIZE);
         if (got <= 0)
             break;
         for (ssize_t at = 0; at < got;) {
-            if (++entries % ENTRIES_PER_POLL == 0 && stop.isSet())
+            if (shouldStop(rules.stop, ++m_entriesRead))
                 return false;
-            const auto *d = reinterpret_cast<const dirent64 *>(m_buffer.data() + at);
+            const auto *d = reinterpret_cast<const dirent64 *>(buffer + at);
             at += d->d_reclen;
             // Covers ".", ".." and every hidden entry.
             if (d->d_name[0] == '.')
@@ -165,7 +160,7 @@ bool DirListing::read(bool noSymlinks, const ListingStop &stop)
             ListedEntry entry;
             // ASCII reads the same in every locale's encoding, without the codec.
             entry.isAscii = isAscii(d->d_name, size);
-            if (!entry.isAscii && !decodeName(d->d_name, size, &entry.name))
+            if (!entry.isAscii && !decodeName(d->d_name, size, &decoded))
                 continue;
             bool isDir = d->d_type == DT_DIR;
             bool isLink = d->d_type == DT_LNK;
@@ -186,7 +181,7 @@ bool DirListing::read(bool noSymlinks, const ListingStop &stop)
                 if (!readMeta(fd, d->d_name, &mode, &entry.meta))
                     continue;
                 isDir = S_ISDIR(mode);
-                if (!isDir && (noSymlinks || !S_ISREG(mode)))
+                if (!isDir && (rules.noSymlinks || !S_ISREG(mode)))
                     continue;
                 entry.hasMeta = !isDir;
             }
@@ -194,35 +189,101 @@ bool DirListing::read(bool noSymlinks, const ListingStop &stop)
             entry.nativeOffset = m_names.size();
             entry.nativeSize = int(size);
             m_names.append(d->d_name, int(size) + 1); // with its terminator, for statx
-            if (entry.isAscii)
-                entry.name = QString::fromLatin1(d->d_name, int(size));
-            else
-                entry.sortKey = entry.name.toLower();
-            (isDir ? m_dirs : m_files).push_back(std::move(entry));
+            entry.textOffset = m_text.size();
+            if (entry.isAscii) {
+                entry.textSize = int(size);
+                m_text.append(QLatin1String(d->d_name, int(size)));
+            } else {
+                entry.textSize = decoded.size();
+                m_text.append(decoded);
+                const QString key = decoded.toLower();
+                entry.keyOffset = m_keys.size();
+                entry.keySize = key.size();
+                m_keys.append(key);
+            }
+            (isDir ? m_dirs : m_files).push_back(entry);
         }
     }
-    // Sorting a very large directory takes a while of its own.
-    if (entries >= ENTRIES_PER_POLL && stop.isSet())
-        return false;
-    sortByName(m_dirs);
-    sortByName(m_files);
     return true;
 }
 
-QByteArray DirListing::nativeName(const ListedEntry &entry) const
+bool DirListing::testFiles(const ListingRules &rules)
 {
-    return m_names.mid(entry.nativeOffset, entry.nativeSize);
+    size_t tested = 0;
+    for (ListedEntry &file : m_files) {
+        // A slow pattern over a few names takes as long as a quick one over many.
+        if (shouldStop(rules.stop, m_entriesRead + tested++))
+            return false;
+        file.passesName = !rules.filter || rules.filter->passesName(name(file));
+        if (!file.passesName || file.hasMeta)
+            continue;
+        unsigned mode = 0;
+        // A file gone or replaced since the listing is simply not found.
+        file.hasMeta = readMeta(m_fd, nativeName(file), &mode, &file.meta) && S_ISREG(mode);
+    }
+    return true;
 }
 
-bool DirListing::fetchMeta(ListedEntry &entry) const
+// As QString::compare of the lower-cased names, by UTF-16 code units; names that differ only
+// in case have no defined order in QDir, and the name itself breaks the tie so that a walk
+// repeats itself.
+bool DirListing::lessByName(const ListedEntry &a, const ListedEntry &b) const
 {
-    if (entry.hasMeta || entry.metaFailed)
-        return entry.hasMeta;
-    unsigned mode = 0;
-    // A file gone or replaced since the listing is simply not found.
-    const char *name = m_names.constData() + entry.nativeOffset;
-    entry.metaFailed = !readMeta(m_fd, name, &mode, &entry.meta)
-                       || !S_ISREG(mode);
-    entry.hasMeta = !entry.metaFailed;
-    return entry.hasMeta;
+    const QChar *textA = m_text.constData() + a.textOffset;
+    const QChar *textB = m_text.constData() + b.textOffset;
+    const QChar *keyA = a.isAscii ? textA : m_keys.constData() + a.keyOffset;
+    const QChar *keyB = b.isAscii ? textB : m_keys.constData() + b.keyOffset;
+    const int sizeA = a.isAscii ? a.textSize : a.keySize;
+    const int sizeB = b.isAscii ? b.textSize : b.keySize;
+    const auto lowered = [](ushort c, bool ascii) {
+        return ascii && c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c;
+    };
+    const int common = std::min(sizeA, sizeB);
+    for (int i = 0; i < common; ++i) {
+        const ushort x = lowered(keyA[i].unicode(), a.isAscii);
+        const ushort y = lowered(keyB[i].unicode(), b.isAscii);
+        if (x != y)
+            return x < y;
+    }
+    if (sizeA != sizeB)
+        return sizeA < sizeB;
+    return QStringView(textA, a.textSize) < QStringView(textB, b.textSize);
+}
+
+bool DirListing::sortByName(std::vector<ListedEntry> &entries, const ListingStop &stop)
+{
+    const size_t count = entries.size();
+    if (count < 2)
+        return true;
+    std::vector<int> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = int(i);
+    const auto less = [&](int a, int b) {
+        return lessByName(entries[size_t(a)], entries[size_t(b)]);
+    };
+    for (size_t from = 0; from < count; from += SORT_RUN) {
+        std::sort(order.begin() + long(from), order.begin() + long(std::min(from + SORT_RUN, count)),
+                  less);
+        if (shouldStop(stop, count))
+            return false;
+    }
+    // The runs are merged pairwise; names are unique within a directory, so the order is total.
+    std::vector<int> merged(count > SORT_RUN ? count : 0);
+    for (size_t width = SORT_RUN; width < count; width *= 2) {
+        for (size_t from = 0; from < count; from += 2 * width) {
+            const auto begin = order.begin() + long(from);
+            const auto middle = order.begin() + long(std::min(from + width, count));
+            const auto end = order.begin() + long(std::min(from + 2 * width, count));
+            std::merge(begin, middle, middle, end, merged.begin() + long(from), less);
+            if (shouldStop(stop, count))
+                return false;
+        }
+        order.swap(merged);
+    }
+    std::vector<ListedEntry> sorted;
+    sorted.reserve(count);
+    for (int i : order)
+        sorted.push_back(entries[size_t(i)]);
+    std::copy(sorted.begin(), sorted.end(), entries.begin());
+    return true;
 }

@@ -1,15 +1,15 @@
 #include "listahead.h"
 
+#include <QFile>
 #include <QThread>
+
+#include <algorithm>
 
 #include <sched.h>
 
 namespace {
 
-// Measured on a tree of 100,000 files: one helper is slower than none (the hand-over costs
-// more than it overlaps), two gain, four gain most, eight no more than four.
-const int MIN_HELPERS = 2;
-const int MAX_HELPERS = 4;
+const int MAX_HELPERS = 7;
 
 // QThread::idealThreadCount counts the machine's cores, also those the process may not run on
 // (taskset, container limits); helpers squeezed onto too few cores slow the walk down.
@@ -21,49 +21,28 @@ int usableCores()
     return QThread::idealThreadCount();
 }
 
-// Freed by the pool after run(); its share keeps the job, semaphore included, alive until then.
-class ListingRunner : public QRunnable
+// The heap's order: the directory that the walk enters first is on top.
+bool entersLater(const std::shared_ptr<WalkDir> &a, const std::shared_ptr<WalkDir> &b)
 {
-public:
-    explicit ListingRunner(std::shared_ptr<ListingJob> job)
-        : m_job(std::move(job))
-    {
-    }
-
-    void run() override
-    {
-        {
-            QMutexLocker locker(&m_job->queuedLock);
-            m_job->queued = nullptr;
-        }
-        m_job->list();
-        m_job->done.release();
-    }
-
-private:
-    const std::shared_ptr<ListingJob> m_job;
-};
+    return b->comesBefore(*a);
+}
 
 } // namespace
 
-ListingJob::ListingJob(const QByteArray &path, bool noSymlinks, bool allMeta,
-                       const ListingStop &stop)
-    : path(path)
-    , noSymlinks(noSymlinks)
-    , allMeta(allMeta)
-    , stop(stop)
+ListAhead::ListAhead(const WalkRequest &request, bool enabled, const std::atomic<bool> *cancel)
+    : m_filter(request)
 {
-}
-
-ListAhead::ListAhead(bool noSymlinks, bool allMeta, bool enabled,
-                     const std::atomic<bool> *cancel)
-    : m_noSymlinks(noSymlinks)
-    , m_allMeta(allMeta)
-    , m_stop{cancel, &m_drop}
-{
-    // The walk's own thread takes one core; without enough to spare, it lists everything itself.
-    const int helpers = qMin(usableCores() - 1, MAX_HELPERS);
-    m_pool.setMaxThreadCount(enabled && allMeta && helpers >= MIN_HELPERS ? helpers : 0);
+    m_rules.noSymlinks = request.isNoSymlink;
+    m_rules.filter = &m_filter;
+    m_rules.stop.cancel = cancel;
+    // The walk's own thread takes one core.
+    const int helpers = enabled ? std::min(usableCores() - 1, MAX_HELPERS) : 0;
+    for (int i = 0; i < helpers; ++i) {
+        m_helperFilters.push_back(std::make_unique<WalkFilter>(request));
+        m_helpers.push_back(QThread::create([this, i] { help(i); }));
+    }
+    for (QThread *helper : m_helpers)
+        helper->start();
 }
 
 ListAhead::~ListAhead()
@@ -71,51 +50,102 @@ ListAhead::~ListAhead()
     finish();
 }
 
+std::shared_ptr<WalkDir> ListAhead::startAt(const QString &path)
+{
+    return std::make_shared<WalkDir>(path, QFile::encodeName(path));
+}
+
 void ListAhead::finish()
 {
-    // Listings not yet taken are no longer wanted, and the walk is over only when no helper
-    // works for it any more.
-    m_drop.store(true, std::memory_order_relaxed);
-    m_pool.clear();
-    m_pool.waitForDone();
-}
-
-bool ListAhead::hasRoom() const
-{
-    return m_pool.maxThreadCount() > 0 && m_outstanding < MAX_OUTSTANDING;
-}
-
-ListAhead::Ticket ListAhead::start(const QByteArray &path)
-{
-    auto ticket = std::make_shared<ListingJob>(path, m_noSymlinks, m_allMeta, m_stop);
-    auto *runner = new ListingRunner(ticket);
-    ticket->queued = runner; // before the pool has it, so no lock is needed
-    m_pool.start(runner);
-    ++m_outstanding;
-    return ticket;
-}
-
-DirListing &ListAhead::take(Ticket ticket, const QByteArray &path)
-{
-    if (!ticket) {
-        m_local.list(path, m_noSymlinks, m_allMeta, ListingStop{m_stop.cancel});
-        return m_local;
-    }
-    --m_outstanding;
-    bool takenBack = false;
     {
-        QMutexLocker locker(&ticket->queuedLock);
-        // Taken back, the runnable is this thread's to free.
-        takenBack = ticket->queued && m_pool.tryTake(ticket->queued);
-        if (takenBack)
-            delete ticket->queued;
-        ticket->queued = nullptr;
+        QMutexLocker locker(&m_lock);
+        m_stopping = true;
+        // Listings under way are no longer wanted.
+        m_drop.store(true, std::memory_order_relaxed);
+        m_known.clear();
+        m_work.wakeAll();
     }
-    // Not started yet: this thread would only wait for it, so it lists it itself.
-    if (takenBack)
-        ticket->list();
-    else
-        ticket->done.acquire();
-    m_current = std::move(ticket);
-    return m_current->listing;
+    for (QThread *helper : m_helpers) {
+        helper->wait();
+        delete helper;
+    }
+    m_helpers.clear();
+}
+
+void ListAhead::offer(WalkDir &dir)
+{
+    for (const std::shared_ptr<WalkDir> &subdir : dir.subdirs()) {
+        m_known.push_back(subdir);
+        std::push_heap(m_known.begin(), m_known.end(), entersLater);
+    }
+    const int wake = std::min(m_idle, int(dir.subdirs().size()));
+    for (int i = 0; i < wake; ++i)
+        m_work.wakeOne();
+}
+
+void ListAhead::listHere(WalkDir &dir, const ListingRules &rules)
+{
+    dir.list(rules, &m_openDirs, MAX_OPEN_DIRS);
+    if (m_helpers.empty()) {
+        dir.state().store(WalkDir::Listed, std::memory_order_relaxed);
+        return;
+    }
+    QMutexLocker locker(&m_lock);
+    if (!m_stopping)
+        offer(dir);
+    // Under the lock, so the walk cannot miss the wake-up between its look and its wait.
+    dir.state().store(WalkDir::Listed, std::memory_order_release);
+    if (m_waitingFor == &dir)
+        m_listed.wakeAll();
+}
+
+void ListAhead::enter(WalkDir &dir)
+{
+    int state = WalkDir::Unclaimed;
+    if (dir.state().compare_exchange_strong(state, WalkDir::Claimed, std::memory_order_acquire)) {
+        listHere(dir, m_rules);
+        return;
+    }
+    // A helper has it; the failed exchange above has already seen a finished listing.
+    if (state == WalkDir::Claimed) {
+        QMutexLocker locker(&m_lock);
+        m_waitingFor = &dir;
+        while (dir.state().load(std::memory_order_acquire) != WalkDir::Listed)
+            m_listed.wait(&m_lock);
+        m_waitingFor = nullptr;
+    }
+    if (dir.isListedAhead()) {
+        QMutexLocker locker(&m_lock);
+        if (m_ahead-- == MAX_AHEAD && m_idle > 0)
+            m_work.wakeOne();
+    }
+}
+
+void ListAhead::help(int index)
+{
+    ListingRules rules = m_rules;
+    rules.filter = m_helperFilters[size_t(index)].get();
+    rules.stop.drop = &m_drop;
+    QMutexLocker locker(&m_lock);
+    while (!m_stopping) {
+        if (m_known.empty() || m_ahead >= MAX_AHEAD) {
+            ++m_idle;
+            m_work.wait(&m_lock);
+            --m_idle;
+            continue;
+        }
+        std::pop_heap(m_known.begin(), m_known.end(), entersLater);
+        const std::shared_ptr<WalkDir> dir = std::move(m_known.back());
+        m_known.pop_back();
+        int state = WalkDir::Unclaimed;
+        // The walk may have got to it first.
+        if (!dir->state().compare_exchange_strong(state, WalkDir::Claimed,
+                                                  std::memory_order_acquire))
+            continue;
+        ++m_ahead;
+        dir->setListedAhead();
+        locker.unlock();
+        listHere(*dir, rules);
+        locker.relock();
+    }
 }

@@ -1,35 +1,26 @@
 #include "searchfiledata.h"
 
-#include "dirlisting.h"
 #include "listahead.h"
 #include "walkfilter.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <algorithm>
 #include <ctime>
-#include <utility>
+#include <memory>
 #include <vector>
 
 namespace {
 
-struct PendingDir
+QString joinPath(const QString &dir, const QStringRef &name)
 {
-    QString path; // absolute, links unresolved: the prefix of every record below it
-    QByteArray nativePath;
-    int depth;
-    ListAhead::Ticket ahead;
-};
-
-QString joinPath(const QString &dir, const QString &name)
-{
-    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
-}
-
-QByteArray joinNative(const QByteArray &dir, const QByteArray &name)
-{
-    return dir.endsWith('/') ? dir + name : dir + '/' + name;
+    QString path;
+    path.reserve(dir.size() + 1 + name.size());
+    path += dir;
+    if (!dir.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    path += name;
+    return path;
 }
 
 } // namespace
@@ -119,60 +110,30 @@ void SearchFileData::on_walkFile(QString searchPath, int maxResultNum, bool isNo
 void SearchFileData::walk(const WalkRequest &request)
 {
     const WalkFilter filter(request);
-    const QString &searchPath = request.searchPath;
     const int maxResultNum = request.maxResultNum;
-    const bool isNoSymlink = request.isNoSymlink;
     // The record texts are converted without re-reading the zone each time; pick up a zone
     // changed since the last walk here, once.
     tzset();
 
+    ListAhead lister(request, m_listAheadEnabled.load(std::memory_order_relaxed), &m_cancel);
     // Records are named by the cleaned absolute path, so that same path is opened: the kernel
     // would resolve a ".." after a link physically, into another directory than the one named.
-    const QString startPath = QDir(searchPath).absolutePath();
-
     // The back of the vector is the front of the pending list.
-    std::vector<PendingDir> pending;
-    pending.push_back({startPath, QFile::encodeName(startPath), 0, nullptr});
-    ListAhead lister(isNoSymlink, filter.needsMetaOfEveryFile(),
-                     m_listAheadEnabled.load(std::memory_order_relaxed), &m_cancel);
-    // (device, inode) of the directories from the start down to the current one.
-    std::vector<std::pair<dev_t, ino_t>> chain;
+    std::vector<std::shared_ptr<WalkDir>> pending{
+        lister.startAt(QDir(request.searchPath).absolutePath())};
     int foundCount = 0;
     int dirCount = 0;
     size_t lowestPending = 0;
     bool isFirstDir = true;
 
     while (!pending.empty()) {
-        PendingDir current = std::move(pending.back());
+        const std::shared_ptr<WalkDir> current = std::move(pending.back());
         pending.pop_back();
-        DirListing &listing = lister.take(std::move(current.ahead), current.nativePath);
-        chain.resize(size_t(current.depth));
-        bool entered = false;
-        if (listing.isListed()) {
-            const std::pair<dev_t, ino_t> id(listing.device(), listing.inode());
-            // Entering a directory that is already on the way down to it would never end.
-            entered = std::find(chain.begin(), chain.end(), id) == chain.end();
-            if (entered)
-                chain.push_back(id);
-        }
-        if (!entered) {
-            listing.dirs().clear();
-            listing.files().clear();
-        }
-
-        for (const ListedEntry &dir : listing.dirs()) {
-            pending.push_back({joinPath(current.path, dir.name),
-                               joinNative(current.nativePath, listing.nativeName(dir)), current.depth + 1,
-                               nullptr});
+        lister.enter(*current);
+        for (std::shared_ptr<WalkDir> &dir : current->subdirs()) {
+            pending.push_back(std::move(dir));
             if (++dirCount % 1000 == 0)
                 emit outMsg(WALK_MSG_TEXT, tr("scan %1 dirs").arg(dirCount));
-        }
-        // The next directories to enter are at the back.
-        const size_t window = std::min(pending.size(), size_t(ListAhead::MAX_OUTSTANDING));
-        for (size_t i = 1; i <= window && lister.hasRoom(); ++i) {
-            PendingDir &next = pending[pending.size() - i];
-            if (!next.ahead)
-                next.ahead = lister.start(next.nativePath);
         }
         if (isFirstDir) {
             emit outMsg(WALK_MSG_TOTAL_STEPS, QString(), dirCount);
@@ -183,9 +144,10 @@ void SearchFileData::walk(const WalkRequest &request)
             lowestPending = pending.size();
         }
 
-        for (ListedEntry &file : listing.files()) {
+        const DirListing &listing = current->listing();
+        for (const ListedEntry &file : listing.files()) {
             // A file that is gone by now is simply not found.
-            if (!filter.passesName(file.name) || !listing.fetchMeta(file)
+            if (!file.passesName || !file.hasMeta
                 || (filter.needsMeta() && !filter.passesMeta(file.meta))) {
                 // A directory of many files that all fail a slow test would hold a cancel
                 // back for as long as the whole directory takes.
@@ -194,7 +156,7 @@ void SearchFileData::walk(const WalkRequest &request)
                 continue;
             }
             auto *record = new CmpWalkFileInfo;
-            record->filePath = joinPath(current.path, file.name);
+            record->filePath = joinPath(current->path(), listing.name(file));
             record->fileSize = file.meta.size;
             if (file.meta.hasBirthTime) {
                 record->createTime = localTimeText(file.meta.birthMSecs);
@@ -202,8 +164,8 @@ void SearchFileData::walk(const WalkRequest &request)
             }
             record->modifyTime = localTimeText(file.meta.modifyMSecs);
             record->modifyMSecs = file.meta.modifyMSecs;
-            record->entry = {quint64(listing.device()), quint64(file.inode)};
-            record->dir = {quint64(listing.device()), quint64(listing.inode())};
+            record->entry = {quint64(current->device()), quint64(file.inode)};
+            record->dir = {quint64(current->device()), quint64(current->inode())};
             emit s_foundFile(record);
             if (m_cancel.load(std::memory_order_relaxed)) {
                 emit outMsg(WALK_MSG_TEXT, tr("compare canceled ..."));
@@ -212,6 +174,7 @@ void SearchFileData::walk(const WalkRequest &request)
             if (++foundCount % 100 == 0)
                 emit outMsg(WALK_MSG_TEXT, tr("search found %1 file .").arg(foundCount));
         }
+        current->release();
 
         if (foundCount >= maxResultNum) {
             emit outMsg(WALK_MSG_TEXT,
@@ -227,6 +190,14 @@ void SearchFileData::walk(const WalkRequest &request)
     }
 
     lister.finish();
+    // Directories listed ahead hold their subdirectories, which point back at them.
+    while (!pending.empty()) {
+        const std::shared_ptr<WalkDir> dir = std::move(pending.back());
+        pending.pop_back();
+        for (std::shared_ptr<WalkDir> &subdir : dir->subdirs())
+            pending.push_back(std::move(subdir));
+        dir->release();
+    }
     m_isDone.store(true);
     m_fileNums.store(foundCount);
     auto *endMarker = new CmpWalkFileInfo;

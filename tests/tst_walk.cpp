@@ -270,16 +270,20 @@ void TestWalk::cancelAbandonsAListingAhead()
 {
     QTemporaryDir root;
     QVERIFY(makeLargeDir(root.filePath("big")));
-    const QByteArray path = QFile::encodeName(root.filePath("big"));
-    std::atomic<bool> cancel{false};
-    ListAhead lister(false, true, true, &cancel);
-    // Whichever thread lists it, the listing is made or abandoned whole.
-    QCOMPARE(lister.take(lister.start(path), path).files().size(), size_t(3000));
-    cancel.store(true);
-    DirListing &abandoned = lister.take(lister.start(path), path);
-    QVERIFY(abandoned.isAbandoned());
-    QVERIFY(abandoned.files().empty());
-    QVERIFY(abandoned.dirs().empty());
+    WalkRequest request;
+    request.isFileSize = true;
+    std::atomic<bool> cancel{true};
+    ListAhead lister(request, true, &cancel);
+    // The start is small, so it is listed whole; "big" is offered to the helpers, if the
+    // machine has cores for any, and whoever lists it gives up.
+    const std::shared_ptr<WalkDir> start = lister.startAt(root.path());
+    lister.enter(*start);
+    QCOMPARE(start->subdirs().size(), size_t(1));
+    WalkDir &big = *start->subdirs().front();
+    lister.enter(big);
+    QVERIFY(big.listing().isAbandoned());
+    QVERIFY(big.listing().files().empty());
+    QVERIFY(big.subdirs().empty());
     lister.finish();
 }
 

@@ -285,6 +285,8 @@ void TestWalk::cancelAbandonsAListingAhead()
     QVERIFY(big.listing().files().empty());
     QVERIFY(big.subdirs().empty());
     lister.finish();
+    // A listed directory holds its subdirectories, which point back at it.
+    start->release();
 }
 
 void TestWalk::badStartWalksNothing_data()

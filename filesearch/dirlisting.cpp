@@ -24,6 +24,17 @@ const qint64 NSECS_BEFORE_GIVING_UP = 20 * 1000 * 1000;
 // A directory larger than this is sorted in runs, with a look at the stop between them.
 const size_t SORT_RUN = 16384;
 const size_t READ_BUFFER_SIZE = 64 * 1024;
+// The size of the kernel's record of a short name.
+const size_t MIN_ENTRY_BYTES = 24;
+
+// Reserves at least twice the room held so far, so that a huge directory is not copied
+// over and over.
+template<typename Container, typename Size>
+void makeRoom(Container &container, Size needed)
+{
+    if (Size(container.capacity()) < needed)
+        container.reserve(std::max(needed, Size(container.capacity()) * 2));
+}
 
 qint64 nowNs()
 {
@@ -109,11 +120,9 @@ void DirListing::clear()
     m_names.clear();
 }
 
-bool DirListing::shouldStop(const ListingStop &stop, size_t done) const
+bool DirListing::hasRunLong(size_t done) const
 {
-    // The clock is read only once the stop is set.
-    return stop.isSet()
-           && (done >= ENTRIES_BEFORE_GIVING_UP || nowNs() - m_startNs >= NSECS_BEFORE_GIVING_UP);
+    return done >= ENTRIES_BEFORE_GIVING_UP || nowNs() - m_startNs >= NSECS_BEFORE_GIVING_UP;
 }
 
 void DirListing::list(int atFd, const char *path, const ListingRules &rules)
@@ -148,6 +157,11 @@ bool DirListing::read(const ListingRules &rules)
         const ssize_t got = getdents64(fd, buffer, READ_BUFFER_SIZE);
         if (got <= 0)
             break;
+        // No batch holds more name bytes or entries than this; growing by the entry would
+        // reallocate over and over.
+        makeRoom(m_names, m_names.size() + int(got));
+        makeRoom(m_text, m_text.size() + int(got));
+        makeRoom(m_files, m_files.size() + size_t(got) / MIN_ENTRY_BYTES);
         for (ssize_t at = 0; at < got;) {
             if (shouldStop(rules.stop, ++m_entriesRead))
                 return false;

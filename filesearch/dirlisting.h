@@ -109,7 +109,12 @@ private:
     // Each returns false if the listing gave up on its stop.
     bool read(const ListingRules &rules);
     bool testFiles(const ListingRules &rules);
-    bool shouldStop(const ListingStop &stop, size_t done) const;
+    // The clock is read only once the stop is set.
+    bool shouldStop(const ListingStop &stop, size_t done) const
+    {
+        return stop.isSet() && hasRunLong(done);
+    }
+    bool hasRunLong(size_t done) const;
     bool sortByName(std::vector<ListedEntry> &entries, const ListingStop &stop);
     bool lessByName(const ListedEntry &a, const ListedEntry &b) const;
     void close();

@@ -46,6 +46,12 @@ public:
 
 private:
     void help(int index);
+    // Lists the first known directory that nobody has claimed; false if there is none, or
+    // no room to hold its listing.
+    bool listAheadHere();
+    void waitForOffer(int offersSeen) const;
+    // With m_lock held.
+    bool claimNext(std::shared_ptr<WalkDir> *claimed);
     // With m_lock held.
     void offer(WalkDir &dir);
     void listHere(WalkDir &dir, const ListingRules &rules);
@@ -62,6 +68,8 @@ private:
     // Known directories that nobody has claimed yet (and some that the walk has claimed
     // since), as a heap with the one entered first on top.
     std::vector<std::shared_ptr<WalkDir>> m_known;
+    qint64 m_spinNsecs = 0;
+    std::atomic<int> m_offers{0}; // counts the offers, for helpers watching for the next
     int m_ahead = 0;
     int m_idle = 0;
     bool m_stopping = false;

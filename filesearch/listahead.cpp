@@ -6,11 +6,19 @@
 
 #include <algorithm>
 
+#include <ctime>
+
 #include <sched.h>
 
 namespace {
 
-const int MAX_HELPERS = 7;
+// Helpers that list from the page cache gain up to about seven, then lose to each other;
+// helpers that wait for the disk gain up to about as many as a parallel finder runs.
+const int MAX_BUSY_HELPERS = 7;
+const int MAX_WAITING_HELPERS = 15;
+// Listings timed by the helpers before it is decided whether they wait for the disk.
+const int LISTINGS_TO_DECIDE = 16;
+const qint64 WAITED_NSECS = 200 * 1000;
 // How long a helper without work watches for more before it sleeps.
 const qint64 SPIN_NSECS = 50 * 1000;
 
@@ -24,6 +32,13 @@ int usableCores()
     return QThread::idealThreadCount();
 }
 
+qint64 clockNs(clockid_t clock)
+{
+    struct timespec t;
+    clock_gettime(clock, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // The heap's order: the directory that the walk enters first is on top.
 bool entersLater(const std::shared_ptr<WalkDir> &a, const std::shared_ptr<WalkDir> &b)
 {
@@ -33,22 +48,49 @@ bool entersLater(const std::shared_ptr<WalkDir> &a, const std::shared_ptr<WalkDi
 } // namespace
 
 ListAhead::ListAhead(const WalkRequest &request, bool enabled, const std::atomic<bool> *cancel)
-    : m_filter(request)
+    : m_request(request)
+    , m_filter(request)
+    , m_cores(usableCores())
+    // The walk's own thread takes one core.
+    , m_hasHelpers(enabled && m_cores > 1)
 {
     m_rules.noSymlinks = request.isNoSymlink;
     m_rules.filter = &m_filter;
     m_rules.stop.cancel = cancel;
-    // The walk's own thread takes one core.
-    const int cores = usableCores();
-    const int helpers = enabled ? std::min(cores - 1, MAX_HELPERS) : 0;
+    if (!m_hasHelpers)
+        return;
+    const int helpers = std::min(m_cores - 1, MAX_BUSY_HELPERS);
     // A helper watching for work keeps its core busy: only where cores are left over.
-    m_spinNsecs = cores > helpers + 1 ? SPIN_NSECS : 0;
-    for (int i = 0; i < helpers; ++i) {
-        m_helperFilters.push_back(std::make_unique<WalkFilter>(request));
-        m_helpers.push_back(QThread::create([this, i] { help(i); }));
+    m_spinNsecs.store(m_cores > helpers + 1 ? SPIN_NSECS : 0, std::memory_order_relaxed);
+    QMutexLocker locker(&m_lock);
+    addHelpers(helpers);
+}
+
+void ListAhead::addHelpers(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        m_helperFilters.push_back(std::make_unique<WalkFilter>(m_request));
+        const WalkFilter *filter = m_helperFilters.back().get();
+        m_helpers.push_back(QThread::create([this, filter] { help(filter); }));
+        m_helpers.back()->start();
     }
-    for (QThread *helper : m_helpers)
-        helper->start();
+}
+
+void ListAhead::noteWait(qint64 wallNs, qint64 cpuNs)
+{
+    ++m_timedListings;
+    // A listing that spent this long off the processor waited for the disk.
+    if (wallNs - cpuNs > WAITED_NSECS)
+        ++m_waitedListings;
+    if (m_timedListings < LISTINGS_TO_DECIDE)
+        return;
+    // Helpers that wait for the disk hardly use a core: more of them keep more reads in
+    // flight. Decided once per walk.
+    m_decided = true;
+    if (m_waitedListings * 4 >= m_timedListings && !m_stopping) {
+        m_spinNsecs.store(0, std::memory_order_relaxed);
+        addHelpers(std::min(2 * m_cores, MAX_WAITING_HELPERS) - int(m_helpers.size()));
+    }
 }
 
 ListAhead::~ListAhead()
@@ -90,14 +132,26 @@ void ListAhead::offer(WalkDir &dir)
         m_work.wakeOne();
 }
 
-void ListAhead::listHere(WalkDir &dir, const ListingRules &rules)
+void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool timed)
 {
+    qint64 wallNs = 0;
+    qint64 cpuNs = 0;
+    if (timed) {
+        wallNs = clockNs(CLOCK_MONOTONIC);
+        cpuNs = clockNs(CLOCK_THREAD_CPUTIME_ID);
+    }
     dir.list(rules, &m_openDirs, MAX_OPEN_DIRS);
-    if (m_helpers.empty()) {
+    if (!m_hasHelpers) {
         dir.state().store(WalkDir::Listed, std::memory_order_relaxed);
         return;
     }
+    if (timed) {
+        wallNs = clockNs(CLOCK_MONOTONIC) - wallNs;
+        cpuNs = clockNs(CLOCK_THREAD_CPUTIME_ID) - cpuNs;
+    }
     QMutexLocker locker(&m_lock);
+    if (timed && !m_decided)
+        noteWait(wallNs, cpuNs);
     if (!m_stopping)
         offer(dir);
     // Under the lock, so the walk cannot miss the wake-up between its look and its wait.
@@ -110,7 +164,7 @@ void ListAhead::enter(WalkDir &dir)
 {
     int state = WalkDir::Unclaimed;
     if (dir.state().compare_exchange_strong(state, WalkDir::Claimed, std::memory_order_acquire)) {
-        listHere(dir, m_rules);
+        listHere(dir, m_rules, false);
         return;
     }
     // A helper has it; the failed exchange above has already seen a finished listing.
@@ -139,7 +193,7 @@ void ListAhead::waitForOffer(int offersSeen) const
     timer.start();
     for (int i = 1;; ++i) {
         if (m_offers.load(std::memory_order_relaxed) != offersSeen
-            || (i % 64 == 0 && timer.nsecsElapsed() > m_spinNsecs))
+            || (i % 64 == 0 && timer.nsecsElapsed() > m_spinNsecs.load(std::memory_order_relaxed)))
             return;
         QThread::yieldCurrentThread();
     }
@@ -153,7 +207,7 @@ bool ListAhead::listAheadHere()
         if (!claimNext(&next))
             return false;
     }
-    listHere(*next, m_rules);
+    listHere(*next, m_rules, false);
     return true;
 }
 
@@ -176,10 +230,10 @@ bool ListAhead::claimNext(std::shared_ptr<WalkDir> *claimed)
     return false;
 }
 
-void ListAhead::help(int index)
+void ListAhead::help(const WalkFilter *filter)
 {
     ListingRules rules = m_rules;
-    rules.filter = m_helperFilters[size_t(index)].get();
+    rules.filter = filter;
     rules.stop.drop = &m_drop;
     QMutexLocker locker(&m_lock);
     while (!m_stopping) {
@@ -188,7 +242,7 @@ void ListAhead::help(int index)
             // Directories come in bursts a few microseconds apart, and a sleeper costs a
             // wake-up call per directory: watch for the next offer for a moment first.
             const int offers = m_offers.load(std::memory_order_relaxed);
-            if (m_spinNsecs > 0) {
+            if (m_spinNsecs.load(std::memory_order_relaxed) > 0) {
                 locker.unlock();
                 waitForOffer(offers);
                 locker.relock();
@@ -202,8 +256,9 @@ void ListAhead::help(int index)
             --m_idle;
             continue;
         }
+        const bool timed = !m_decided;
         locker.unlock();
-        listHere(*dir, rules);
+        listHere(*dir, rules, timed);
         locker.relock();
     }
 }

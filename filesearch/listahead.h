@@ -36,7 +36,6 @@ public:
     // Stops the helpers and waits for them: after it no helper touches the disk, and
     // nothing is entered any more.
     void finish();
-    int helperCount() const { return int(m_helpers.size()); }
 
     // Each directory that its subdirectories are opened relative to holds a descriptor until
     // they are: keep the host's process well below its limit.
@@ -45,7 +44,12 @@ public:
     static constexpr int MAX_AHEAD = 256;
 
 private:
-    void help(int index);
+    void help(const WalkFilter *filter);
+    // With m_lock held.
+    void addHelpers(int count);
+    // Whether listings wait for the disk, from the first ones that helpers time; with
+    // m_lock held.
+    void noteWait(qint64 wallNs, qint64 cpuNs);
     // Lists the first known directory that nobody has claimed; false if there is none, or
     // no room to hold its listing.
     bool listAheadHere();
@@ -54,9 +58,12 @@ private:
     bool claimNext(std::shared_ptr<WalkDir> *claimed);
     // With m_lock held.
     void offer(WalkDir &dir);
-    void listHere(WalkDir &dir, const ListingRules &rules);
+    void listHere(WalkDir &dir, const ListingRules &rules, bool timed);
 
+    const WalkRequest m_request;
     const WalkFilter m_filter;
+    const int m_cores;
+    const bool m_hasHelpers;
     std::vector<std::unique_ptr<WalkFilter>> m_helperFilters; // a pattern per thread
     ListingRules m_rules;
     std::atomic<bool> m_drop{false};
@@ -68,7 +75,10 @@ private:
     // Known directories that nobody has claimed yet (and some that the walk has claimed
     // since), as a heap with the one entered first on top.
     std::vector<std::shared_ptr<WalkDir>> m_known;
-    qint64 m_spinNsecs = 0;
+    std::atomic<qint64> m_spinNsecs{0}; // guards no other data
+    bool m_decided = false;
+    int m_timedListings = 0;
+    int m_waitedListings = 0;
     std::atomic<int> m_offers{0}; // counts the offers, for helpers watching for the next
     int m_ahead = 0;
     int m_idle = 0;

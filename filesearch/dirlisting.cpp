@@ -23,6 +23,7 @@ const size_t ENTRIES_BEFORE_GIVING_UP = 256;
 const qint64 NSECS_BEFORE_GIVING_UP = 20 * 1000 * 1000;
 // A directory larger than this is sorted in runs, with a look at the stop between them.
 const size_t SORT_RUN = 16384;
+const size_t SMALL_SORT = 32;
 const size_t READ_BUFFER_SIZE = 64 * 1024;
 // The size of the kernel's record of a short name.
 const size_t MIN_ENTRY_BYTES = 24;
@@ -117,6 +118,7 @@ void DirListing::clear()
     m_files.shrink_to_fit();
     m_text.clear();
     m_keys.clear();
+    m_asciiKeys.clear();
     m_names.clear();
 }
 
@@ -161,6 +163,7 @@ bool DirListing::read(const ListingRules &rules)
         // reallocate over and over.
         makeRoom(m_names, m_names.size() + int(got));
         makeRoom(m_text, m_text.size() + int(got));
+        makeRoom(m_asciiKeys, m_asciiKeys.size() + int(got));
         makeRoom(m_files, m_files.size() + size_t(got) / MIN_ENTRY_BYTES);
         for (ssize_t at = 0; at < got;) {
             if (shouldStop(rules.stop, ++m_entriesRead))
@@ -207,6 +210,14 @@ bool DirListing::read(const ListingRules &rules)
             if (entry.isAscii) {
                 entry.textSize = int(size);
                 m_text.append(QLatin1String(d->d_name, int(size)));
+                entry.keyOffset = m_asciiKeys.size();
+                entry.keySize = int(size);
+                m_asciiKeys.resize(entry.keyOffset + entry.keySize);
+                char *key = m_asciiKeys.data() + entry.keyOffset;
+                for (size_t i = 0; i < size; ++i) {
+                    const char c = d->d_name[i];
+                    key[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+                }
             } else {
                 entry.textSize = decoded.size();
                 m_text.append(decoded);
@@ -245,30 +256,49 @@ bool DirListing::lessByName(const ListedEntry &a, const ListedEntry &b) const
 {
     const QChar *textA = m_text.constData() + a.textOffset;
     const QChar *textB = m_text.constData() + b.textOffset;
-    const QChar *keyA = a.isAscii ? textA : m_keys.constData() + a.keyOffset;
-    const QChar *keyB = b.isAscii ? textB : m_keys.constData() + b.keyOffset;
-    const int sizeA = a.isAscii ? a.textSize : a.keySize;
-    const int sizeB = b.isAscii ? b.textSize : b.keySize;
-    const auto lowered = [](ushort c, bool ascii) {
-        return ascii && c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c;
-    };
-    const int common = std::min(sizeA, sizeB);
-    for (int i = 0; i < common; ++i) {
-        const ushort x = lowered(keyA[i].unicode(), a.isAscii);
-        const ushort y = lowered(keyB[i].unicode(), b.isAscii);
-        if (x != y)
-            return x < y;
+    const int common = std::min(a.keySize, b.keySize);
+    if (a.isAscii && b.isAscii) {
+        // ASCII bytes order as their UTF-16 code units do.
+        const int byKey = memcmp(m_asciiKeys.constData() + a.keyOffset,
+                                 m_asciiKeys.constData() + b.keyOffset, size_t(common));
+        if (byKey != 0)
+            return byKey < 0;
+    } else {
+        for (int i = 0; i < common; ++i) {
+            const ushort x = keyUnit(a, i);
+            const ushort y = keyUnit(b, i);
+            if (x != y)
+                return x < y;
+        }
     }
-    if (sizeA != sizeB)
-        return sizeA < sizeB;
+    if (a.keySize != b.keySize)
+        return a.keySize < b.keySize;
     return QStringView(textA, a.textSize) < QStringView(textB, b.textSize);
+}
+
+ushort DirListing::keyUnit(const ListedEntry &entry, int i) const
+{
+    return entry.isAscii ? ushort(uchar(m_asciiKeys.at(entry.keyOffset + i)))
+                         : m_keys.at(entry.keyOffset + i).unicode();
 }
 
 bool DirListing::sortByName(std::vector<ListedEntry> &entries, const ListingStop &stop)
 {
     const size_t count = entries.size();
-    if (count < 2)
+    const auto lessEntry = [this](const ListedEntry &a, const ListedEntry &b) {
+        return lessByName(a, b);
+    };
+    // Most directories are small: sorted in place, with no scratch space to allocate.
+    if (count <= SMALL_SORT) {
+        for (size_t i = 1; i < count; ++i) {
+            const ListedEntry moved = entries[i];
+            size_t j = i;
+            for (; j > 0 && lessEntry(moved, entries[j - 1]); --j)
+                entries[j] = entries[j - 1];
+            entries[j] = moved;
+        }
         return true;
+    }
     std::vector<int> order(count);
     for (size_t i = 0; i < count; ++i)
         order[i] = int(i);

@@ -54,7 +54,7 @@ struct ListedEntry
     int textSize = 0;
     int nativeOffset = 0; // the raw name with its terminator, in the listing's name buffer
     int nativeSize = 0;
-    int keyOffset = 0; // the lower-cased name, in the listing's keys; for an ASCII name none
+    int keyOffset = 0; // the lower-cased name, in the listing's ASCII or UTF-16 keys
     int keySize = 0;
     ino_t inode = 0; // of the entry itself, a link's own for a link
     FileMeta meta;
@@ -117,6 +117,7 @@ private:
     bool hasRunLong(size_t done) const;
     bool sortByName(std::vector<ListedEntry> &entries, const ListingStop &stop);
     bool lessByName(const ListedEntry &a, const ListedEntry &b) const;
+    ushort keyUnit(const ListedEntry &entry, int i) const;
     void close();
 
     int m_fd = -1;
@@ -127,6 +128,7 @@ private:
     size_t m_entriesRead = 0;
     QString m_text;
     QString m_keys;
+    QByteArray m_asciiKeys;
     QByteArray m_names;
     std::vector<ListedEntry> m_dirs;
     std::vector<ListedEntry> m_files;

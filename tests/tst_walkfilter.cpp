@@ -67,6 +67,7 @@ private slots:
     void noBirthTime();
     void recordsAsQtListsThem_data();
     void recordsAsQtListsThem();
+    void largeDirectoryInQtsOrder();
 };
 
 void TestWalkFilter::initTestCase()
@@ -363,6 +364,25 @@ void TestWalkFilter::recordsAsQtListsThem()
                        .arg(r.createMSecs).arg(r.modifyMSecs);
     QCOMPARE(records, referenceWalk(root.path()));
     QVERIFY(records.size() > dirs.size() * names.size());
+}
+
+void TestWalkFilter::largeDirectoryInQtsOrder()
+{
+    // Enough names that a directory is sorted in runs that are then merged.
+    QTemporaryDir root;
+    const QStringList stems{"a", "B", "\u00e4", "\u00c4x", "z", "Z_", "\u03c3", "1"};
+    for (int i = 0; i < 17000; ++i) {
+        const QString name = stems[i % stems.size()] + QString::number(i * 7919 % 17011);
+        QVERIFY(makeFile(root.filePath(name)));
+    }
+    WalkRequest request;
+    request.searchPath = root.path();
+    const WalkLog log = runWalk(request);
+    QStringList records;
+    for (const CmpWalkFileInfo &r : log.records)
+        records << QString("%1|%2|%3|%4|%5|%6").arg(r.filePath).arg(r.fileSize).arg(r.createTime, r.modifyTime)
+                       .arg(r.createMSecs).arg(r.modifyMSecs);
+    QCOMPARE(records, referenceWalk(root.path()));
 }
 
 QTEST_GUILESS_MAIN(TestWalkFilter)

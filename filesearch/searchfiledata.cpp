@@ -1,26 +1,28 @@
 #include "searchfiledata.h"
 
-#include "listahead.h"
+#include "walkdir.h"
 #include "walkfilter.h"
-
-#include <QDir>
-#include <QFile>
+#include "walkstate.h"
 
 #include <ctime>
 #include <memory>
-#include <vector>
 
 namespace {
 
-QString joinPath(const QString &dir, const QStringRef &name)
+CmpWalkFileInfo *makeRecord(const WalkDir &dir, const ListedEntry &file)
 {
-    QString path;
-    path.reserve(dir.size() + 1 + name.size());
-    path += dir;
-    if (!dir.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    path += name;
-    return path;
+    auto *record = new CmpWalkFileInfo;
+    record->filePath = dir.pathOf(file);
+    record->fileSize = file.meta.size;
+    if (file.meta.hasBirthTime) {
+        record->createTime = localTimeText(file.meta.birthMSecs);
+        record->createMSecs = file.meta.birthMSecs;
+    }
+    record->modifyTime = localTimeText(file.meta.modifyMSecs);
+    record->modifyMSecs = file.meta.modifyMSecs;
+    record->entry = {quint64(dir.device()), quint64(file.inode)};
+    record->dir = {quint64(dir.device()), quint64(dir.inode())};
+    return record;
 }
 
 } // namespace
@@ -109,98 +111,91 @@ void SearchFileData::on_walkFile(QString searchPath, int maxResultNum, bool isNo
 
 void SearchFileData::walk(const WalkRequest &request)
 {
-    const WalkFilter filter(request);
-    const int maxResultNum = request.maxResultNum;
     // The record texts are converted without re-reading the zone each time; pick up a zone
     // changed since the last walk here, once.
     tzset();
+    endWalk(walkDirs(request));
+}
 
-    ListAhead lister(request, m_listAheadEnabled.load(std::memory_order_relaxed), &m_cancel);
-    // Records are named by the cleaned absolute path, so that same path is opened: the kernel
-    // would resolve a ".." after a link physically, into another directory than the one named.
-    // The back of the vector is the front of the pending list.
-    std::vector<std::shared_ptr<WalkDir>> pending{
-        lister.startAt(QDir(request.searchPath).absolutePath())};
-    int foundCount = 0;
-    int dirCount = 0;
-    size_t lowestPending = 0;
-    bool isFirstDir = true;
-
-    while (!pending.empty()) {
-        const std::shared_ptr<WalkDir> current = std::move(pending.back());
-        pending.pop_back();
-        lister.enter(*current);
-        for (std::shared_ptr<WalkDir> &dir : current->subdirs()) {
-            pending.push_back(std::move(dir));
-            if (++dirCount % 1000 == 0)
-                emit outMsg(WALK_MSG_TEXT, tr("scan %1 dirs").arg(dirCount));
-        }
-        if (isFirstDir) {
-            emit outMsg(WALK_MSG_TOTAL_STEPS, QString(), dirCount);
-            lowestPending = size_t(dirCount);
-        }
-        if (pending.size() < lowestPending) {
-            emit outMsg(WALK_MSG_STEP, QString(), 0);
-            lowestPending = pending.size();
-        }
-
-        const DirListing &listing = current->listing();
-        for (const ListedEntry &file : listing.files()) {
-            // A file that is gone by now is simply not found.
-            if (!file.passesName || !file.hasMeta
-                || (filter.needsMeta() && !filter.passesMeta(file.meta))) {
-                // A directory of many files that all fail a slow test would hold a cancel
-                // back for as long as the whole directory takes.
-                if (m_cancel.load(std::memory_order_relaxed))
-                    break;
-                continue;
-            }
-            auto *record = new CmpWalkFileInfo;
-            record->filePath = joinPath(current->path(), listing.name(file));
-            record->fileSize = file.meta.size;
-            if (file.meta.hasBirthTime) {
-                record->createTime = localTimeText(file.meta.birthMSecs);
-                record->createMSecs = file.meta.birthMSecs;
-            }
-            record->modifyTime = localTimeText(file.meta.modifyMSecs);
-            record->modifyMSecs = file.meta.modifyMSecs;
-            record->entry = {quint64(current->device()), quint64(file.inode)};
-            record->dir = {quint64(current->device()), quint64(current->inode())};
-            emit s_foundFile(record);
-            if (m_cancel.load(std::memory_order_relaxed)) {
-                emit outMsg(WALK_MSG_TEXT, tr("compare canceled ..."));
-                break;
-            }
-            if (++foundCount % 100 == 0)
-                emit outMsg(WALK_MSG_TEXT, tr("search found %1 file .").arg(foundCount));
-        }
-        current->release();
-
-        if (foundCount >= maxResultNum) {
-            emit outMsg(WALK_MSG_TEXT,
-                        tr("Current number of results %1 has exceeded the maximum number of "
-                           "results %2 !")
-                            .arg(foundCount)
-                            .arg(maxResultNum));
-            break;
-        }
-        if (m_cancel.load(std::memory_order_relaxed))
-            break;
-        isFirstDir = false;
-    }
-
-    lister.finish();
-    // Directories listed ahead hold their subdirectories, which point back at them.
-    while (!pending.empty()) {
-        const std::shared_ptr<WalkDir> dir = std::move(pending.back());
-        pending.pop_back();
-        for (std::shared_ptr<WalkDir> &subdir : dir->subdirs())
-            pending.push_back(std::move(subdir));
+int SearchFileData::walkDirs(const WalkRequest &request)
+{
+    // Its end stops every listing ahead.
+    WalkState state(request, m_listAheadEnabled.load(std::memory_order_relaxed), &m_cancel);
+    while (state.hasPending()) {
+        const std::shared_ptr<WalkDir> dir = enterDir(state);
+        reportProgress(state);
+        handOverFiles(state, *dir);
         dir->release();
+        if (stopsAfterDir(state, request.maxResultNum))
+            break;
+        state.leaveFirstDir();
     }
+    return state.foundCount();
+}
+
+void SearchFileData::endWalk(int foundCount)
+{
     m_isDone.store(true);
     m_fileNums.store(foundCount);
     auto *endMarker = new CmpWalkFileInfo;
     endMarker->fileSize = -1;
     emit s_foundFile(endMarker);
+}
+
+std::shared_ptr<WalkDir> SearchFileData::enterDir(WalkState &state)
+{
+    std::shared_ptr<WalkDir> dir = state.enterNext();
+    for (std::shared_ptr<WalkDir> &subdir : dir->subdirs()) {
+        const int dirCount = state.addPending(std::move(subdir));
+        if (dirCount % 1000 == 0)
+            emit outMsg(WALK_MSG_TEXT, tr("scan %1 dirs").arg(dirCount));
+    }
+    return dir;
+}
+
+void SearchFileData::reportProgress(WalkState &state)
+{
+    if (state.isFirstDir()) {
+        emit outMsg(WALK_MSG_TOTAL_STEPS, QString(), state.dirCount());
+        state.setLowestPending(size_t(state.dirCount()));
+    }
+    if (state.takeStepDone())
+        emit outMsg(WALK_MSG_STEP, QString(), 0);
+}
+
+void SearchFileData::handOverFiles(WalkState &state, const WalkDir &dir)
+{
+    const WalkFilter &filter = state.filter();
+    for (const ListedEntry &file : dir.listing().files()) {
+        // A file that is gone by now is simply not found.
+        if (!file.passesName || !file.hasMeta
+            || (filter.needsMeta() && !filter.passesMeta(file.meta))) {
+            // A directory of many files that all fail a slow test would hold a cancel back
+            // for as long as the whole directory takes.
+            if (m_cancel.load(std::memory_order_relaxed))
+                return;
+            continue;
+        }
+        emit s_foundFile(makeRecord(dir, file));
+        if (m_cancel.load(std::memory_order_relaxed)) {
+            emit outMsg(WALK_MSG_TEXT, tr("compare canceled ..."));
+            return;
+        }
+        const int foundCount = state.countFound();
+        if (foundCount % 100 == 0)
+            emit outMsg(WALK_MSG_TEXT, tr("search found %1 file .").arg(foundCount));
+    }
+}
+
+bool SearchFileData::stopsAfterDir(const WalkState &state, int maxResultNum)
+{
+    if (state.foundCount() >= maxResultNum) {
+        emit outMsg(WALK_MSG_TEXT,
+                    tr("Current number of results %1 has exceeded the maximum number of "
+                       "results %2 !")
+                        .arg(state.foundCount())
+                        .arg(maxResultNum));
+        return true;
+    }
+    return m_cancel.load(std::memory_order_relaxed);
 }

@@ -2,21 +2,6 @@
 
 #include <fcntl.h>
 
-namespace {
-
-QString joinPath(const QString &dir, const QStringRef &name)
-{
-    QString path;
-    path.reserve(dir.size() + 1 + name.size());
-    path += dir;
-    if (!dir.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    path += name;
-    return path;
-}
-
-} // namespace
-
 WalkDir::WalkDir(const QString &path, const QByteArray &nativePath)
     : m_path(path)
     , m_nativeName(nativePath)
@@ -35,6 +20,18 @@ WalkDir::WalkDir(const std::shared_ptr<WalkDir> &parent,
     , m_rank(rank)
     , m_parentFd(parentFd)
 {
+}
+
+QString WalkDir::pathOf(const ListedEntry &entry) const
+{
+    const QStringRef name = m_listing.name(entry);
+    QString path;
+    path.reserve(m_path.size() + 1 + name.size());
+    path += m_path;
+    if (!m_path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    path += name;
+    return path;
 }
 
 QByteArray WalkDir::nativePath() const
@@ -81,7 +78,7 @@ void WalkDir::list(const ListingRules &rules, std::atomic<int> *openDirs, int ma
     for (int i = 0; i <= last; ++i) {
         const ListedEntry &dir = dirs[size_t(i)];
         m_subdirs.push_back(std::make_shared<WalkDir>(
-            self, handle, joinPath(m_path, m_listing.name(dir)),
+            self, handle, pathOf(dir),
             QByteArray(m_listing.nativeName(dir), dir.nativeSize), last - i));
     }
 }

@@ -36,6 +36,8 @@ public:
     bool comesBefore(const WalkDir &other) const;
 
     const QString &path() const { return m_path; }
+    // The path of an entry of its listing: its own path, a slash and the entry's name.
+    QString pathOf(const ListedEntry &entry) const;
     std::atomic<int> &state() { return m_state; }
     // The rest is read only after state() says Listed.
     // Listed, and not one of its own ancestors reached again through a link: that would

@@ -6,24 +6,25 @@
 
 #include <algorithm>
 
-#include <ctime>
-
 #include <sched.h>
+#include <sys/resource.h>
 
 namespace {
 
+// Measured on a tree of 100,000 files. On two cores a single helper and the walk take turns,
+// each turn a sleep and a wake-up: (a) 84 ms, against 72 with three helpers and 92 with none.
 // Helpers that list from the page cache gain up to about seven, then lose to each other;
 // helpers that wait for the disk gain up to about as many as a parallel finder runs.
+const int MIN_HELPERS = 3;
 const int MAX_BUSY_HELPERS = 7;
 const int MAX_WAITING_HELPERS = 15;
-// Listings timed by the helpers before it is decided whether they wait for the disk.
+// Listings watched by the helpers before it is decided whether they wait for the disk.
 const int LISTINGS_TO_DECIDE = 16;
-const qint64 WAITED_NSECS = 200 * 1000;
 // How long a helper without work watches for more before it sleeps.
 const qint64 SPIN_NSECS = 50 * 1000;
 
 // QThread::idealThreadCount counts the machine's cores, also those the process may not run on
-// (taskset, container limits); helpers squeezed onto too few cores slow the walk down.
+// (taskset, container limits): one core has no room for a helper at all.
 int usableCores()
 {
     cpu_set_t set;
@@ -32,11 +33,12 @@ int usableCores()
     return QThread::idealThreadCount();
 }
 
-qint64 clockNs(clockid_t clock)
+// How often this thread has given up the processor of its own accord: to wait for the disk,
+// in a listing, which takes no lock. Being preempted on a busy machine does not count.
+long voluntarySwitches()
 {
-    struct timespec t;
-    clock_gettime(clock, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    struct rusage usage;
+    return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
 }
 
 // The heap's order: the directory that the walk enters first is on top.
@@ -59,7 +61,7 @@ ListAhead::ListAhead(const WalkRequest &request, bool enabled, const std::atomic
     m_rules.stop.cancel = cancel;
     if (!m_hasHelpers)
         return;
-    const int helpers = std::min(m_cores - 1, MAX_BUSY_HELPERS);
+    const int helpers = std::min(std::max(m_cores - 1, MIN_HELPERS), MAX_BUSY_HELPERS);
     // A helper watching for work keeps its core busy: only where cores are left over.
     m_spinNsecs.store(m_cores > helpers + 1 ? SPIN_NSECS : 0, std::memory_order_relaxed);
     QMutexLocker locker(&m_lock);
@@ -76,18 +78,17 @@ void ListAhead::addHelpers(int count)
     }
 }
 
-void ListAhead::noteWait(qint64 wallNs, qint64 cpuNs)
+void ListAhead::noteWait(bool waited)
 {
-    ++m_timedListings;
-    // A listing that spent this long off the processor waited for the disk.
-    if (wallNs - cpuNs > WAITED_NSECS)
+    ++m_watchedListings;
+    if (waited)
         ++m_waitedListings;
-    if (m_timedListings < LISTINGS_TO_DECIDE)
+    if (m_watchedListings < LISTINGS_TO_DECIDE)
         return;
     // Helpers that wait for the disk hardly use a core: more of them keep more reads in
     // flight. Decided once per walk.
     m_decided = true;
-    if (m_waitedListings * 4 >= m_timedListings && !m_stopping) {
+    if (m_waitedListings * 4 >= m_watchedListings && !m_stopping) {
         m_spinNsecs.store(0, std::memory_order_relaxed);
         addHelpers(std::min(2 * m_cores, MAX_WAITING_HELPERS) - int(m_helpers.size()));
     }
@@ -132,26 +133,18 @@ void ListAhead::offer(WalkDir &dir)
         m_work.wakeOne();
 }
 
-void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool timed)
+void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
 {
-    qint64 wallNs = 0;
-    qint64 cpuNs = 0;
-    if (timed) {
-        wallNs = clockNs(CLOCK_MONOTONIC);
-        cpuNs = clockNs(CLOCK_THREAD_CPUTIME_ID);
-    }
+    const long switches = watched ? voluntarySwitches() : 0;
     dir.list(rules, &m_openDirs, MAX_OPEN_DIRS);
     if (!m_hasHelpers) {
         dir.state().store(WalkDir::Listed, std::memory_order_relaxed);
         return;
     }
-    if (timed) {
-        wallNs = clockNs(CLOCK_MONOTONIC) - wallNs;
-        cpuNs = clockNs(CLOCK_THREAD_CPUTIME_ID) - cpuNs;
-    }
+    const bool waited = watched && voluntarySwitches() != switches;
     QMutexLocker locker(&m_lock);
-    if (timed && !m_decided)
-        noteWait(wallNs, cpuNs);
+    if (watched && !m_decided)
+        noteWait(waited);
     if (!m_stopping)
         offer(dir);
     // Under the lock, so the walk cannot miss the wake-up between its look and its wait.
@@ -256,9 +249,9 @@ void ListAhead::help(const WalkFilter *filter)
             --m_idle;
             continue;
         }
-        const bool timed = !m_decided;
+        const bool watched = !m_decided;
         locker.unlock();
-        listHere(*dir, rules, timed);
+        listHere(*dir, rules, watched);
         locker.relock();
     }
 }

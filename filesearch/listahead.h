@@ -47,9 +47,9 @@ private:
     void help(const WalkFilter *filter);
     // With m_lock held.
     void addHelpers(int count);
-    // Whether listings wait for the disk, from the first ones that helpers time; with
+    // Whether listings wait for the disk, from the first ones that helpers make; with
     // m_lock held.
-    void noteWait(qint64 wallNs, qint64 cpuNs);
+    void noteWait(bool waited);
     // Lists the first known directory that nobody has claimed; false if there is none, or
     // no room to hold its listing.
     bool listAheadHere();
@@ -58,7 +58,7 @@ private:
     bool claimNext(std::shared_ptr<WalkDir> *claimed);
     // With m_lock held.
     void offer(WalkDir &dir);
-    void listHere(WalkDir &dir, const ListingRules &rules, bool timed);
+    void listHere(WalkDir &dir, const ListingRules &rules, bool watched);
 
     const WalkRequest m_request;
     const WalkFilter m_filter;
@@ -77,7 +77,7 @@ private:
     std::vector<std::shared_ptr<WalkDir>> m_known;
     std::atomic<qint64> m_spinNsecs{0}; // guards no other data
     bool m_decided = false;
-    int m_timedListings = 0;
+    int m_watchedListings = 0;
     int m_waitedListings = 0;
     std::atomic<int> m_offers{0}; // counts the offers, for helpers watching for the next
     int m_ahead = 0;

@@ -31,6 +31,8 @@ private slots:
     void cancelSeenWhileTestingFiles();
     void cancelAbandonsALargeListing();
     void cancelAbandonsAListingAhead();
+    void listingAheadChangesNothing_data();
+    void listingAheadChangesNothing();
     void badStartWalksNothing_data();
     void badStartWalksNothing();
     void startSpellingsGiveCleanAbsolutePaths_data();
@@ -289,6 +291,53 @@ void TestWalk::cancelAbandonsAListingAhead()
     lister.finish();
     // A listed directory holds its subdirectories, which point back at it.
     start->release();
+}
+
+void TestWalk::listingAheadChangesNothing_data()
+{
+    QTest::addColumn<WalkRequest>("request");
+    WalkRequest everything;
+    WalkRequest suffix;
+    suffix.isFileSuffixType = true;
+    suffix.fileSuffixType = QStringList{"log"};
+    WalkRequest pattern;
+    pattern.isFileNameRe = true;
+    pattern.fileNameRe = "^[a-m]";
+    WalkRequest size;
+    size.isFileSize = true;
+    size.fileSizeLimit = 2;
+    QTest::newRow("every file") << everything;
+    QTest::newRow("suffix") << suffix;
+    QTest::newRow("pattern") << pattern;
+    QTest::newRow("size") << size;
+}
+
+void TestWalk::listingAheadChangesNothing()
+{
+    QFETCH(WalkRequest, request);
+    // Wide and deep enough for helpers to list well ahead of the walk, with a link to a
+    // sibling (walked twice) and one back to an ancestor (walked once).
+    QTemporaryDir root;
+    const QStringList names{"Alpha.log", "beta.txt", "mu.log", "Zed"};
+    for (int a = 0; a < 10; ++a) {
+        for (int b = 0; b < 10; ++b) {
+            for (int c = 0; c < 10; ++c) {
+                const QString dir = QString("%1/D%2/d%3/%4").arg(root.path()).arg(a).arg(b).arg(c);
+                for (int n = 0; n < names.size(); ++n)
+                    QVERIFY(makeFile(dir + "/" + names[n], (a + b + c + n) % 4));
+            }
+        }
+    }
+    QVERIFY(makeLink(root.filePath("D2"), root.filePath("D5/d5/sibling")));
+    QVERIFY(makeLink(root.filePath("D7"), root.filePath("D7/d1/3/up")));
+    request.searchPath = root.path();
+    const WalkLog ahead = runWalk(request);
+    const WalkLog alone = runWalk(request, {}, {}, [](SearchFileData &worker) {
+        worker.setListAheadEnabled(false);
+    });
+    QCOMPARE(ahead.events, alone.events);
+    QVERIFY(ahead.events.contains("msg 1 0 scan 1000 dirs"));
+    QVERIFY(ahead.records.size() > 1000);
 }
 
 void TestWalk::badStartWalksNothing_data()

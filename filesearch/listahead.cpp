@@ -14,10 +14,11 @@ namespace {
 // Measured on a tree of 100,000 files. On two cores a single helper and the walk take turns,
 // each turn a sleep and a wake-up: (a) 84 ms, against 72 with three helpers and 92 with none.
 // Helpers that list from the page cache gain up to about seven, then lose to each other;
-// helpers that wait for the disk gain up to about as many as a parallel finder runs.
+// helpers that wait for the disk keep more reads in flight: cold, (a) took 340 ms with seven,
+// about 250 with fifteen and 180 with 23 or 31.
 const int MIN_HELPERS = 3;
 const int MAX_BUSY_HELPERS = 7;
-const int MAX_WAITING_HELPERS = 15;
+const int MAX_WAITING_HELPERS = 23;
 // Listings watched by the helpers before it is decided whether they wait for the disk.
 const int LISTINGS_TO_DECIDE = 16;
 // How long a helper without work watches for more before it sleeps.

@@ -29,6 +29,8 @@ public:
     ListAhead(const ListAhead &) = delete;
     ListAhead &operator=(const ListAhead &) = delete;
 
+    // The walk's own thread's filter chain.
+    const WalkFilter &filter() const { return m_filter; }
     std::shared_ptr<WalkDir> startAt(const QString &path);
     // Makes sure that dir is listed, by this thread or by a helper, and offers its
     // subdirectories to the helpers. Called in the walk's order.

@@ -3,8 +3,7 @@
 #include <QDir>
 
 WalkState::WalkState(const WalkRequest &request, bool listAhead, const std::atomic<bool> *cancel)
-    : m_filter(request)
-    , m_lister(request, listAhead, cancel)
+    : m_lister(request, listAhead, cancel)
 {
     // Records are named by the cleaned absolute path, so that same path is opened: the kernel
     // would resolve a ".." after a link physically, into another directory than the one named.

@@ -22,7 +22,7 @@ public:
     WalkState(const WalkState &) = delete;
     WalkState &operator=(const WalkState &) = delete;
 
-    const WalkFilter &filter() const { return m_filter; }
+    const WalkFilter &filter() const { return m_lister.filter(); }
     bool hasPending() const { return !m_pending.empty(); }
     // Takes the front of the pending list and makes sure that it is listed.
     std::shared_ptr<WalkDir> enterNext();
@@ -43,7 +43,6 @@ public:
     bool takeStepDone();
 
 private:
-    const WalkFilter m_filter;
     ListAhead m_lister;
     // The back of the vector is the front of the pending list.
     std::vector<std::shared_ptr<WalkDir>> m_pending;

@@ -163,11 +163,6 @@ void ListAhead::enter(WalkDir &dir)
     }
     // A helper has it; the failed exchange above has already seen a finished listing.
     if (state == WalkDir::Claimed) {
-        // Meanwhile this thread lists what comes after it, rather than sleep and be woken.
-        while (dir.state().load(std::memory_order_acquire) != WalkDir::Listed && listAheadHere())
-            ;
-    }
-    if (dir.state().load(std::memory_order_acquire) != WalkDir::Listed) {
         QMutexLocker locker(&m_lock);
         m_waitingFor = &dir;
         while (dir.state().load(std::memory_order_acquire) != WalkDir::Listed)
@@ -191,18 +186,6 @@ void ListAhead::waitForOffer(int offersSeen) const
             return;
         QThread::yieldCurrentThread();
     }
-}
-
-bool ListAhead::listAheadHere()
-{
-    std::shared_ptr<WalkDir> next;
-    {
-        QMutexLocker locker(&m_lock);
-        if (!claimNext(&next))
-            return false;
-    }
-    listHere(*next, m_rules, false);
-    return true;
 }
 
 bool ListAhead::claimNext(std::shared_ptr<WalkDir> *claimed)

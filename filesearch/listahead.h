@@ -52,11 +52,9 @@ private:
     // Whether listings wait for the disk, from the first ones that helpers make; with
     // m_lock held.
     void noteWait(bool waited);
-    // Lists the first known directory that nobody has claimed; false if there is none, or
-    // no room to hold its listing.
-    bool listAheadHere();
     void waitForOffer(int offersSeen) const;
-    // With m_lock held.
+    // Claims the first known directory that nobody has claimed; false if there is none, or
+    // no room to hold its listing. With m_lock held.
     bool claimNext(std::shared_ptr<WalkDir> *claimed);
     // With m_lock held.
     void offer(WalkDir &dir);

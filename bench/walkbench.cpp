@@ -112,8 +112,13 @@ Options parse(const QStringList &args)
             o.onlyCase = "(" + value + ")";
         else if (arg == "--tools") {
             const QStringList names = value.split(',');
-            for (int t = 0; t < TOOL_COUNT; ++t)
+            QStringList known;
+            for (int t = 0; t < TOOL_COUNT; ++t) {
                 o.tools[t] = t == WALK || names.contains(TOOL_NAMES[t]);
+                known << TOOL_NAMES[t];
+            }
+            for (const QString &name : names)
+                o.valid = o.valid && known.contains(name);
         } else {
             o.valid = false;
         }
@@ -126,7 +131,7 @@ Options parse(const QStringList &args)
     if (o.tree.isEmpty())
         o.tree = QString("/tmp/filesearch-walkbench/%1-files-%2-dirs").arg(o.files).arg(o.dirs);
     o.tree = QDir::cleanPath(QFileInfo(o.tree).absoluteFilePath());
-    o.valid = o.valid && o.files > 0 && o.dirs > 0 && o.dirs <= o.files && o.runs > 0;
+    o.valid = o.valid && o.files > 0 && o.dirs > 0 && o.runs > 0;
     return o;
 }
 

@@ -31,20 +31,21 @@ step() {
 echo "walk benchmark matrix, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD)"
 start=$SECONDS
 all=(--tools walk,no-ahead,find,fd,floor)
+# Fewer runs and tools where one run takes seconds, so that the whole stays near 15 minutes.
 step "100k files, warm, all cores" "$bench" --files 100000 --runs 7 "${all[@]}"
 step "1M files, warm, all cores" "$bench" --files 1000000 --runs 5 "${all[@]}"
 step "100k files, cold, all cores" "$bench" --files 100000 "$cold" --runs 5 "${all[@]}"
-step "1M files, cold, all cores" "$bench" --files 1000000 "$cold" --runs 3 "${all[@]}"
+step "1M files, cold, all cores" "$bench" --files 1000000 "$cold" --runs 3 \
+  --tools walk,no-ahead,fd
 step "100k files, warm, 2 cores" taskset -c 0,1 "$bench" --files 100000 --runs 7 "${all[@]}"
-step "1M files, warm, 2 cores" taskset -c 0,1 "$bench" --files 1000000 --runs 5 "${all[@]}"
-# Cold on two cores only against the tools its target names, to keep the matrix bounded.
+step "1M files, warm, 2 cores" taskset -c 0,1 "$bench" --files 1000000 --runs 3 "${all[@]}"
 step "100k files, cold, 2 cores" taskset -c 0,1 "$bench" --files 100000 "$cold" --runs 3 \
   --tools walk,find,fd
 step "1M files, cold, 2 cores" taskset -c 0,1 "$bench" --files 1000000 "$cold" --runs 2 \
-  --tools walk,find,fd
+  --tools walk,fd
 step "100k files, warm, 1 core" taskset -c 0 "$bench" --files 100000 --runs 7 \
   --tools walk,no-ahead,floor
-step "1M files, warm, 1 core" taskset -c 0 "$bench" --files 1000000 --runs 5 \
+step "1M files, warm, 1 core" taskset -c 0 "$bench" --files 1000000 --runs 3 \
   --tools walk,no-ahead,floor
 echo
 echo "matrix took $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"

@@ -4,201 +4,21 @@
 // Usage: walkbench [--files N] [--dirs N] [--runs N] [--tree DIR] [--case a|b|c|d]
 //                  [--cold | --cold-loop] [--tools walk,no-ahead,find,fd,floor]
 
-#include "barelisting.h"
 #include "coldcache.h"
-#include "searchfiledata.h"
+#include "toolrunner.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
 
 #include <algorithm>
-#include <climits>
 #include <vector>
 
 #include <sched.h>
 
 namespace {
-
-struct Case
-{
-    QString name;
-    QStringList findArgs;
-    QStringList fdArgs;
-    // The same job as findArgs; the start path is filled in when it runs.
-    WalkRequest request;
-};
-
-QString findTime(const QDateTime &t)
-{
-    return QString("@%1.%2").arg(t.toSecsSinceEpoch()).arg(t.time().msec(), 3, 10, QChar('0'));
-}
-
-// fd reads RFC 3339 with fractions of a second: the same bound to the millisecond.
-QString fdTime(const QDateTime &t)
-{
-    return t.toUTC().toString("yyyy-MM-ddThh:mm:ss.zzzZ");
-}
-
-QList<Case> cases(const QString &tree)
-{
-    const QDateTime treeBuilt = QFileInfo(tree).birthTime();
-    const QDateTime m1 = QDateTime(QDate(2018, 6, 1), QTime(0, 0, 0, 500), Qt::UTC);
-    const QDateTime m2 = QDateTime(QDate(2022, 1, 1), QTime(0, 0, 0, 500), Qt::UTC);
-    const QDateTime b1 = treeBuilt.addDays(-1);
-    const QDateTime b2 = QDateTime::currentDateTimeUtc().addDays(1);
-    // Every file, no hidden or ignored ones left out, names compared case-sensitively as the
-    // walk's pattern and find's -name do.
-    const QStringList fdAll{"-u", "-t", "f", "-s", "--color", "never"};
-    QList<Case> list;
-
-    Case a;
-    a.name = "(a) suffix log";
-    a.findArgs = QStringList{"-type", "f", "-name", "*.log"};
-    a.fdArgs = fdAll + QStringList{"-e", "log", ""};
-    a.request.isFileSuffixType = true;
-    a.request.fileSuffixType = QStringList{"log"};
-    list << a;
-
-    Case b;
-    b.name = "(b) pattern, no match";
-    b.findArgs = QStringList{"-type", "f", "-name", "*qqzx*"};
-    b.fdArgs = fdAll + QStringList{"qqzx"};
-    b.request.isFileNameRe = true;
-    b.request.fileNameRe = "qqzx";
-    list << b;
-
-    Case c;
-    c.name = "(c) size + modified";
-    c.findArgs = QStringList{"-type", "f", "-size", "+524287c", "-newermt", findTime(m1),
-                             "!", "-newermt", findTime(m2)};
-    c.fdArgs = fdAll + QStringList{"-S", "+512ki", "--changed-within", fdTime(m1),
-                                   "--changed-before", fdTime(m2), ""};
-    c.request.isFileSize = true;
-    c.request.fileSizeLimit = 524288;
-    c.request.isFileModifyLater = c.request.isFileModifyEarlier = true;
-    c.request.modifyTimeLater = m1;
-    c.request.modifyTimeEarlier = m2;
-    list << c;
-
-    // This find cannot read birth times; the change time, which the tree builder leaves at
-    // the build time like the birth time, asks the same of each file. fd has neither: every
-    // file of the tree passes those bounds, so its set is still the same.
-    Case d;
-    d.name = "(d) all seven";
-    d.findArgs = QStringList{"-type", "f", "-name", "*.log", "-name", "[a-m]*", "-size",
-                             "+65535c", "-newerct", findTime(b1), "!", "-newerct", findTime(b2),
-                             "-newermt", findTime(m1), "!", "-newermt", findTime(m2)};
-    d.fdArgs = fdAll + QStringList{"-e", "log", "-S", "+64ki", "--changed-within", fdTime(m1),
-                                   "--changed-before", fdTime(m2), "^[a-m]"};
-    d.request.isFileSuffixType = true;
-    d.request.fileSuffixType = QStringList{"log"};
-    d.request.isFileNameRe = true;
-    d.request.fileNameRe = "^[a-m]";
-    d.request.isFileSize = true;
-    d.request.fileSizeLimit = 65536;
-    d.request.isFileCreateTimeLater = d.request.isFileCreateTimeEarlier = true;
-    d.request.createTimeLater = b1;
-    d.request.createTimeEarlier = b2;
-    d.request.isFileModifyLater = d.request.isFileModifyEarlier = true;
-    d.request.modifyTimeLater = m1;
-    d.request.modifyTimeEarlier = m2;
-    list << d;
-    return list;
-}
-
-enum Tool { WALK, NO_AHEAD, FIND, FD, FLOOR, TOOL_COUNT };
-const char *const TOOL_NAMES[TOOL_COUNT] = {"walk", "no-ahead", "find", "fd", "floor"};
-
-// Runs each tool; a run that is handed a list fills it with the paths found.
-class Runner
-{
-public:
-    Runner(const QString &tree, const QString &fdProgram)
-        : m_tree(tree)
-        , m_fdProgram(fdProgram)
-    {
-        // Records are freed as they come, as the window would; the end marker too.
-        QObject::connect(&m_worker, &SearchFileData::s_foundFile, [this](CmpWalkFileInfo *info) {
-            if (m_paths && info->fileSize >= 0)
-                m_paths->append(info->filePath);
-            delete info;
-        });
-    }
-
-    // The floor reports what it listed instead: regular files and directories.
-    qint64 run(Tool tool, const Case &job, QStringList *paths)
-    {
-        switch (tool) {
-        case WALK:
-        case NO_AHEAD:
-            return walk(job, tool == WALK, paths);
-        case FIND:
-            return process("find", QStringList{m_tree} + job.findArgs, paths);
-        case FD:
-            return process(m_fdProgram, job.fdArgs + QStringList{m_tree}, paths);
-        case FLOOR:
-            m_floor = BareListing::of(QFile::encodeName(m_tree));
-            return m_floor.files;
-        case TOOL_COUNT:
-            break;
-        }
-        return -1;
-    }
-
-    // Brings a tool's own program into the page cache again after a drop.
-    void load(Tool tool)
-    {
-        if (tool == FIND || tool == FD)
-            process(tool == FIND ? "find" : m_fdProgram, QStringList{"--version"}, nullptr);
-    }
-
-    const BareListing &floor() const { return m_floor; }
-
-private:
-    qint64 walk(const Case &job, bool ahead, QStringList *paths)
-    {
-        WalkRequest request = job.request;
-        request.searchPath = m_tree;
-        request.maxResultNum = INT_MAX;
-        m_paths = paths;
-        m_worker.setListAheadEnabled(ahead);
-        m_worker.walk(request);
-        m_paths = nullptr;
-        return m_worker.getFileNums();
-    }
-
-    qint64 process(const QString &program, const QStringList &args, QStringList *paths)
-    {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LC_ALL", "C");
-        child.setProcessEnvironment(env);
-        child.start(program, args);
-        child.waitForFinished(-1);
-        const QByteArray out = child.readAllStandardOutput();
-        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-            return -1;
-        if (paths) {
-            for (const QByteArray &line : out.split('\n')) {
-                if (!line.isEmpty())
-                    paths->append(QFile::decodeName(line));
-            }
-        }
-        return out.count('\n');
-    }
-
-    QString m_tree;
-    QString m_fdProgram;
-    SearchFileData m_worker;
-    QStringList *m_paths = nullptr;
-    BareListing m_floor;
-};
 
 struct Spread
 {
@@ -292,8 +112,13 @@ Options parse(const QStringList &args)
             o.onlyCase = "(" + value + ")";
         else if (arg == "--tools") {
             const QStringList names = value.split(',');
-            for (int t = 0; t < TOOL_COUNT; ++t)
+            QStringList known;
+            for (int t = 0; t < TOOL_COUNT; ++t) {
                 o.tools[t] = t == WALK || names.contains(TOOL_NAMES[t]);
+                known << TOOL_NAMES[t];
+            }
+            for (const QString &name : names)
+                o.valid = o.valid && known.contains(name);
         } else {
             o.valid = false;
         }
@@ -306,7 +131,7 @@ Options parse(const QStringList &args)
     if (o.tree.isEmpty())
         o.tree = QString("/tmp/filesearch-walkbench/%1-files-%2-dirs").arg(o.files).arg(o.dirs);
     o.tree = QDir::cleanPath(QFileInfo(o.tree).absoluteFilePath());
-    o.valid = o.valid && o.files > 0 && o.dirs > 0 && o.dirs <= o.files && o.runs > 0;
+    o.valid = o.valid && o.files > 0 && o.dirs > 0 && o.runs > 0;
     return o;
 }
 
@@ -318,7 +143,7 @@ struct Measured
 };
 
 // One untimed run of each tool: the paths to compare, and the counts the timed runs repeat.
-QStringList verify(Runner &runner, const Case &job, const Options &o, Measured &m)
+QStringList verify(ToolRunner &runner, const BenchCase &job, const Options &o, Measured &m)
 {
     QStringList problems;
     QStringList paths[TOOL_COUNT];
@@ -340,7 +165,7 @@ QStringList verify(Runner &runner, const Case &job, const Options &o, Measured &
 }
 
 // The timed runs, each tool in turn within a run, each from a cold cache when asked.
-QStringList timeRuns(Runner &runner, ColdCache &cache, const Case &job, const Options &o,
+QStringList timeRuns(ToolRunner &runner, ColdCache &cache, const BenchCase &job, const Options &o,
                      Measured &m)
 {
     QStringList problems;
@@ -460,9 +285,9 @@ int main(int argc, char **argv)
         << o.runs << " timed runs per tool and case, the tools in turn; ms, median [min-max]"
         << Qt::endl;
 
-    Runner runner(tree, fdProgram);
+    ToolRunner runner(tree, fdProgram);
     QStringList timeRows, ratioRows, problems;
-    for (const Case &job : cases(tree)) {
+    for (const BenchCase &job : BenchCase::all(tree)) {
         if (!job.name.startsWith(o.onlyCase))
             continue;
         Measured m;

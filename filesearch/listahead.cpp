@@ -15,10 +15,9 @@ namespace {
 // each turn a sleep and a wake-up: (a) 84 ms, against 72 with three helpers and 92 with none.
 // Helpers that list from the page cache gain up to about seven, then lose to each other;
 // helpers that wait for the disk keep more reads in flight: cold, (a) took 340 ms with seven,
-// about 250 with fifteen and 180 with 23 or 31.
+// about 250 with fifteen and 180 with 23 (ListAhead::MAX_HELPERS) or 31.
 const int MIN_HELPERS = 3;
 const int MAX_BUSY_HELPERS = 7;
-const int MAX_WAITING_HELPERS = 23;
 // Listings watched by the helpers before it is decided whether they wait for the disk.
 const int LISTINGS_TO_DECIDE = 16;
 // How long a helper without work watches for more before it sleeps.
@@ -91,7 +90,7 @@ void ListAhead::noteWait(bool waited)
     m_decided = true;
     if (m_waitedListings * 4 >= m_watchedListings && !m_stopping) {
         m_spinNsecs.store(0, std::memory_order_relaxed);
-        addHelpers(std::min(2 * m_cores, MAX_WAITING_HELPERS) - int(m_helpers.size()));
+        addHelpers(std::min(2 * m_cores, MAX_HELPERS) - int(m_helpers.size()));
     }
 }
 

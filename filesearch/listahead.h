@@ -44,6 +44,9 @@ public:
     static constexpr int MAX_OPEN_DIRS = 64;
     // Directories listed ahead and not yet entered, each holding its listing.
     static constexpr int MAX_AHEAD = 256;
+    // Helpers at once, when listings wait for the disk; each holds one more descriptor while
+    // it lists.
+    static constexpr int MAX_HELPERS = 23;
 
 private:
     void help(const WalkFilter *filter);

@@ -323,7 +323,7 @@ void TestWalkFilter::moreOpenParentsThanTheBound()
         request, [&](SearchFileData &, const WalkLog &) { most = std::max(most, openFds()); }, {},
         [listAhead](SearchFileData &worker) { worker.setListAheadEnabled(listAhead); });
     // Kept parents, plus one listing under way on each thread that lists.
-    QVERIFY2(most - before <= ListAhead::MAX_OPEN_DIRS + 16,
+    QVERIFY2(most - before <= ListAhead::MAX_OPEN_DIRS + ListAhead::MAX_HELPERS + 1,
              qPrintable(QString("%1 descriptors open at once").arg(most - before)));
     QStringList records;
     for (const CmpWalkFileInfo &r : log.records)

@@ -1,180 +1,252 @@
-// Times the worker's walk, outside any window, against GNU find doing the same job on a
-// reproducible tree.
-// Usage: walkbench [--files N] [--dirs N] [--runs N] [--tree DIR] [--case a|b|c|d] [--no-find]
+// Times the worker's walk, outside any window, on a reproducible tree, side by side in one run
+// with: the same walk with listing ahead switched off, GNU find and fd doing the same job, and
+// a bare one-thread openat + getdents64 listing of the tree (the floor). Warm or cold cache.
+// Usage: walkbench [--files N] [--dirs N] [--runs N] [--tree DIR] [--case a|b|c|d]
+//                  [--cold | --cold-loop] [--tools walk,no-ahead,find,fd,floor]
 
-#include "searchfiledata.h"
+#include "coldcache.h"
+#include "toolrunner.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
+#include <QStandardPaths>
 #include <QTextStream>
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sched.h>
 
 namespace {
 
-// Fixed bounds, so that every run of the tree builder and of the cases agrees.
-const qint64 TIME_FROM = QDateTime(QDate(2015, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
-const qint64 TIME_SPAN = qint64(10) * 365 * 24 * 3600;
-
-struct Lcg
+struct Spread
 {
-    quint64 state;
-    quint32 next()
-    {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return quint32(state >> 33);
-    }
+    double median = 0;
+    double min = 0;
+    double max = 0;
 };
 
-// Ten suffixes in equal shares: "log" is a tenth of the files.
-const char *const SUFFIXES[] = {"log", "txt", "cpp", "h", "json", "md", "png", "tar.gz", "dat", ""};
-const char *const STEMS[] = {"report", "Data", "img", "main", "Notes", "build", "zeta", "alpha"};
-
-bool buildTree(const QString &root, int files, int dirs)
+Spread spreadOf(std::vector<double> v)
 {
-    Lcg rng{42};
-    std::vector<QByteArray> dirPaths{QFile::encodeName(root)};
-    if (!QDir().mkpath(root))
-        return false;
-    // Breadth-first, ten subdirectories per directory until the count is reached.
-    for (int i = 1; i < dirs; ++i) {
-        const QByteArray &parent = dirPaths[size_t((i - 1) / 10)];
-        const QByteArray path = parent + (rng.next() % 2 ? "/Dir" : "/dir") + QByteArray::number(i);
-        if (mkdir(path.constData(), 0755) != 0)
-            return false;
-        dirPaths.push_back(path);
-    }
-    for (int i = 0; i < files; ++i) {
-        const QByteArray &dir = dirPaths[rng.next() % dirPaths.size()];
-        const char *suffix = SUFFIXES[i % 10];
-        QByteArray path = dir + '/' + STEMS[rng.next() % 8] + '_' + QByteArray::number(i);
-        if (*suffix)
-            path += QByteArray(".") + suffix;
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0)
-            return false;
-        // Mostly small files, some large; sparse, so the tree is quick to build.
-        const quint32 pick = rng.next() % 100;
-        const off_t size = pick < 70 ? rng.next() % 8192 : pick < 95 ? rng.next() % (1 << 20)
-                                                                     : rng.next() % (16 << 20);
-        const bool sized = ftruncate(fd, size) == 0;
-        struct timespec times[2];
-        times[0].tv_sec = times[1].tv_sec = time_t(TIME_FROM + rng.next() % TIME_SPAN);
-        times[0].tv_nsec = times[1].tv_nsec = long(rng.next() % 1000) * 1000000;
-        const bool timed = futimens(fd, times) == 0;
-        ::close(fd);
-        if (!sized || !timed)
-            return false;
-    }
-    return true;
-}
-
-struct Case
-{
-    QString name;
-    QStringList findArgs;
-    // The same job as findArgs; the start path is filled in when it runs.
-    WalkRequest request;
-};
-
-QString epochArg(const QDateTime &t)
-{
-    return QString("@%1.%2").arg(t.toSecsSinceEpoch()).arg(t.time().msec(), 3, 10, QChar('0'));
-}
-
-QList<Case> cases(const QString &tree)
-{
-    const QDateTime treeBuilt = QFileInfo(tree).birthTime();
-    const QDateTime m1 = QDateTime(QDate(2018, 6, 1), QTime(0, 0, 0, 500), Qt::UTC);
-    const QDateTime m2 = QDateTime(QDate(2022, 1, 1), QTime(0, 0, 0, 500), Qt::UTC);
-    const QDateTime b1 = treeBuilt.addDays(-1);
-    const QDateTime b2 = QDateTime::currentDateTimeUtc().addDays(1);
-    QList<Case> list;
-
-    Case a;
-    a.name = "(a) suffix log";
-    a.findArgs = QStringList{"-type", "f", "-name", "*.log"};
-    a.request.isFileSuffixType = true;
-    a.request.fileSuffixType = QStringList{"log"};
-    list << a;
-
-    Case b;
-    b.name = "(b) name matches nothing";
-    b.findArgs = QStringList{"-type", "f", "-name", "*qqzx*"};
-    b.request.isFileNameRe = true;
-    b.request.fileNameRe = "qqzx";
-    list << b;
-
-    Case c;
-    c.name = "(c) size and modified";
-    c.findArgs = QStringList{"-type", "f", "-size", "+524287c", "-newermt", epochArg(m1),
-                             "!", "-newermt", epochArg(m2)};
-    c.request.isFileSize = true;
-    c.request.fileSizeLimit = 524288;
-    c.request.isFileModifyLater = c.request.isFileModifyEarlier = true;
-    c.request.modifyTimeLater = m1;
-    c.request.modifyTimeEarlier = m2;
-    list << c;
-
-    // This find cannot read birth times; the change time, which the tree builder leaves at
-    // the build time like the birth time, asks the same of each file.
-    Case d;
-    d.name = "(d) all seven";
-    d.findArgs = QStringList{"-type", "f", "-name", "*.log", "-name", "[a-m]*", "-size",
-                             "+65535c", "-newerct", epochArg(b1), "!", "-newerct", epochArg(b2),
-                             "-newermt", epochArg(m1), "!", "-newermt", epochArg(m2)};
-    d.request.isFileSuffixType = true;
-    d.request.fileSuffixType = QStringList{"log"};
-    d.request.isFileNameRe = true;
-    d.request.fileNameRe = "^[a-m]";
-    d.request.isFileSize = true;
-    d.request.fileSizeLimit = 65536;
-    d.request.isFileCreateTimeLater = d.request.isFileCreateTimeEarlier = true;
-    d.request.createTimeLater = b1;
-    d.request.createTimeEarlier = b2;
-    d.request.isFileModifyLater = d.request.isFileModifyEarlier = true;
-    d.request.modifyTimeLater = m1;
-    d.request.modifyTimeEarlier = m2;
-    list << d;
-    return list;
-}
-
-int walkOnce(SearchFileData &worker, const QString &tree, const Case &c)
-{
-    WalkRequest request = c.request;
-    request.searchPath = tree;
-    request.maxResultNum = INT_MAX;
-    worker.walk(request);
-    return worker.getFileNums();
-}
-
-int findOnce(const QString &tree, const Case &c)
-{
-    QProcess find;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "C");
-    find.setProcessEnvironment(env);
-    find.start("find", QStringList{tree} + c.findArgs);
-    find.waitForFinished(-1);
-    return int(find.readAllStandardOutput().count('\n'));
-}
-
-double median(std::vector<double> v)
-{
+    Spread s;
     if (v.empty())
-        return 0;
+        return s;
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const size_t n = v.size();
+    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    s.min = v.front();
+    s.max = v.back();
+    return s;
+}
+
+QString cell(const Spread &s)
+{
+    return QString("%1 [%2-%3]").arg(s.median, 0, 'f', 1).arg(s.min, 0, 'f', 0).arg(s.max, 0, 'f', 0);
+}
+
+// What differs between the walk's paths and another tool's, or nothing when they agree.
+QString difference(QStringList walkPaths, QStringList other)
+{
+    walkPaths.sort();
+    other.sort();
+    if (walkPaths == other)
+        return QString();
+    QStringList onlyWalk, onlyOther;
+    std::set_difference(walkPaths.begin(), walkPaths.end(), other.begin(), other.end(),
+                        std::back_inserter(onlyWalk));
+    std::set_difference(other.begin(), other.end(), walkPaths.begin(), walkPaths.end(),
+                        std::back_inserter(onlyOther));
+    QString text = QString("%1 paths against the walk's %2: %3 only in the walk's, %4 only in "
+                           "this one's")
+                       .arg(other.size()).arg(walkPaths.size()).arg(onlyWalk.size())
+                       .arg(onlyOther.size());
+    if (!onlyWalk.isEmpty())
+        text += ", e.g. " + onlyWalk.first();
+    if (!onlyOther.isEmpty())
+        text += ", e.g. " + onlyOther.first();
+    return text;
+}
+
+int usableCores()
+{
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;
+}
+
+struct Options
+{
+    int files = 100000;
+    int dirs = -1;
+    int runs = -1;
+    QString tree;
+    QString onlyCase;
+    ColdCache::Mode cache = ColdCache::Warm;
+    bool tools[TOOL_COUNT] = {true, true, true, true, true};
+    bool valid = true;
+};
+
+Options parse(const QStringList &args)
+{
+    Options o;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        const QString value = args.value(i + 1);
+        if (arg == "--cold") {
+            o.cache = ColdCache::DropCaches;
+            continue;
+        }
+        if (arg == "--cold-loop") {
+            o.cache = ColdCache::LoopImage;
+            continue;
+        }
+        if (arg == "--files")
+            o.files = value.toInt();
+        else if (arg == "--dirs")
+            o.dirs = value.toInt();
+        else if (arg == "--runs")
+            o.runs = value.toInt();
+        else if (arg == "--tree")
+            o.tree = value;
+        else if (arg == "--case")
+            o.onlyCase = "(" + value + ")";
+        else if (arg == "--tools") {
+            const QStringList names = value.split(',');
+            QStringList known;
+            for (int t = 0; t < TOOL_COUNT; ++t) {
+                o.tools[t] = t == WALK || names.contains(TOOL_NAMES[t]);
+                known << TOOL_NAMES[t];
+            }
+            for (const QString &name : names)
+                o.valid = o.valid && known.contains(name);
+        } else {
+            o.valid = false;
+        }
+        ++i;
+    }
+    if (o.dirs < 0)
+        o.dirs = std::max(1, o.files / 10);
+    if (o.runs < 0)
+        o.runs = o.cache == ColdCache::Warm ? 7 : 5;
+    if (o.tree.isEmpty())
+        o.tree = QString("/tmp/filesearch-walkbench/%1-files-%2-dirs").arg(o.files).arg(o.dirs);
+    o.tree = QDir::cleanPath(QFileInfo(o.tree).absoluteFilePath());
+    o.valid = o.valid && o.files > 0 && o.dirs > 0 && o.runs > 0;
+    return o;
+}
+
+struct Measured
+{
+    bool ran[TOOL_COUNT] = {};
+    qint64 found[TOOL_COUNT] = {};
+    Spread times[TOOL_COUNT];
+};
+
+// One untimed run of each tool: the paths to compare, and the counts the timed runs repeat.
+QStringList verify(ToolRunner &runner, const BenchCase &job, const Options &o, Measured &m)
+{
+    QStringList problems;
+    QStringList paths[TOOL_COUNT];
+    for (int t = 0; t < TOOL_COUNT; ++t) {
+        if (m.ran[t])
+            m.found[t] = runner.run(Tool(t), job, &paths[t]);
+    }
+    for (int t = NO_AHEAD; t < FLOOR; ++t) {
+        const QString diff = m.ran[t] ? difference(paths[WALK], paths[t]) : QString();
+        if (!diff.isEmpty())
+            problems << QString("%1 %2: MISMATCH, %3").arg(job.name, TOOL_NAMES[t], diff);
+    }
+    const BareListing &floor = runner.floor();
+    if (m.ran[FLOOR] && (floor.files != o.files || floor.dirs != o.dirs || !floor.complete))
+        problems << QString("%1 floor: MISMATCH, listed %2 files in %3 directories%4")
+                        .arg(job.name).arg(floor.files).arg(floor.dirs)
+                        .arg(floor.complete ? "" : ", some unreadable");
+    return problems;
+}
+
+// The timed runs, each tool in turn within a run, each from a cold cache when asked.
+QStringList timeRuns(ToolRunner &runner, ColdCache &cache, const BenchCase &job, const Options &o,
+                     Measured &m)
+{
+    QStringList problems;
+    std::vector<double> ms[TOOL_COUNT];
+    QString error;
+    for (int r = 0; r < o.runs; ++r) {
+        for (int t = 0; t < TOOL_COUNT; ++t) {
+            if (!m.ran[t])
+                continue;
+            if (!cache.makeCold(&error))
+                return problems << error;
+            if (cache.mode() != ColdCache::Warm)
+                runner.load(Tool(t));
+            QElapsedTimer timer;
+            timer.start();
+            const qint64 n = runner.run(Tool(t), job, nullptr);
+            ms[t].push_back(timer.nsecsElapsed() / 1e6);
+            if (n != m.found[t])
+                problems << QString("%1 %2: MISMATCH, run %3 found %4, the first %5")
+                                .arg(job.name, TOOL_NAMES[t]).arg(r + 1).arg(n).arg(m.found[t]);
+        }
+    }
+    for (int t = 0; t < TOOL_COUNT; ++t)
+        m.times[t] = spreadOf(ms[t]);
+    return problems;
+}
+
+// The target for the row, from the cache and the cores; empty when none applies.
+QString target(const Options &o, int cores, const Measured &m)
+{
+    const Spread &walk = m.times[WALK];
+    QStringList missed;
+    auto atMost = [&](Tool t, double factor) {
+        const Spread &other = m.times[t];
+        if (walk.median <= factor * other.median)
+            return;
+        missed << QString("%1x %2%3").arg(walk.median / other.median, 0, 'f', 2)
+                      .arg(TOOL_NAMES[t])
+                      .arg(walk.min <= factor * other.max ? " (spreads overlap)" : "");
+    };
+    QString goal;
+    if (o.cache != ColdCache::Warm) {
+        if (!m.ran[FD])
+            return QString();
+        goal = "<= fd";
+        atMost(FD, 1);
+    } else if (cores == 1) {
+        if (!m.ran[FLOOR])
+            return QString();
+        goal = "<= 1.25x floor";
+        atMost(FLOOR, 1.25);
+    } else {
+        if (!m.ran[FIND] || !m.ran[NO_AHEAD])
+            return QString();
+        goal = "<= 0.7x find, <= no-ahead";
+        atMost(FIND, 0.7);
+        atMost(NO_AHEAD, 1);
+    }
+    return goal + (missed.isEmpty() ? ": met" : ": MISSED, " + missed.join(", "));
+}
+
+QString timeRow(const QString &name, const Measured &m)
+{
+    QString row = QString("%1").arg(name, -23);
+    for (int t = 0; t < TOOL_COUNT; ++t)
+        row += QString(" %1").arg(m.ran[t] ? cell(m.times[t]) : QString("-"), -22);
+    return row;
+}
+
+QString ratioRow(const QString &name, const Measured &m, const QString &targetText)
+{
+    auto ratio = [&](Tool t) {
+        return m.ran[t] ? QString::number(m.times[WALK].median / m.times[t].median, 'f', 2)
+                        : QString("-");
+    };
+    QStringList counts;
+    for (int t = WALK; t < FLOOR; ++t)
+        counts << (m.ran[t] ? QString::number(m.found[t]) : QString("-"));
+    return QString("%1 %2 %3 %4 %5   %6   %7")
+        .arg(name, -23).arg(ratio(FIND), 9).arg(ratio(FD), 7).arg(ratio(FLOOR), 10)
+        .arg(ratio(NO_AHEAD), 13).arg(counts.join('/'), -27).arg(targetText);
 }
 
 } // namespace
@@ -182,81 +254,69 @@ double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int files = 100000;
-    int dirs = -1;
-    int runs = 7;
-    QString tree;
-    QString onlyCase;
-    const QStringList args = app.arguments();
-    const bool withFind = !args.contains("--no-find");
-    for (int i = 1; i < args.size(); ++i) {
-        const QString value = args.value(i + 1);
-        if (args[i] == "--files")
-            files = value.toInt();
-        else if (args[i] == "--dirs")
-            dirs = value.toInt();
-        else if (args[i] == "--runs")
-            runs = value.toInt();
-        else if (args[i] == "--tree")
-            tree = value;
-        else if (args[i] == "--case")
-            onlyCase = "(" + value + ")";
-        else
-            continue;
-        ++i;
-    }
-    if (files <= 0 || runs <= 0) {
+    Options o = parse(app.arguments());
+    QTextStream out(stdout);
+    if (!o.valid) {
         QTextStream(stderr) << "usage: walkbench [--files N] [--dirs N] [--runs N] [--tree DIR] "
-                               "[--case a|b|c|d] [--no-find]\n";
+                               "[--case a|b|c|d] [--cold | --cold-loop] "
+                               "[--tools walk,no-ahead,find,fd,floor]\n";
         return 2;
     }
-    if (dirs < 0)
-        dirs = std::max(1, files / 10);
-    if (tree.isEmpty())
-        tree = QString("/tmp/filesearch-walkbench/%1-files-%2-dirs").arg(files).arg(dirs);
-    QTextStream out(stdout);
-
-    // Built once; the marker beside it says the build finished.
-    const QString marker = tree + ".complete";
-    if (!QFile::exists(marker)) {
-        out << "building " << tree << " ..." << Qt::endl;
-        QDir(tree).removeRecursively();
-        if (!buildTree(tree, files, dirs) || !QFile(marker).open(QIODevice::WriteOnly)) {
-            out << "cannot build the tree" << Qt::endl;
-            return 1;
-        }
+    const QString fdProgram = QStandardPaths::findExecutable("fdfind");
+    QString fdNote;
+    if (o.tools[FD] && fdProgram.isEmpty()) {
+        o.tools[FD] = false;
+        fdNote = " (fd left out: fdfind is not installed; scripts/install-deps.sh --bench adds it)";
     }
-    out << "tree " << tree << ": " << files << " files in " << dirs << " directories, "
-        << runs << " runs per case, medians in ms" << Qt::endl;
-    out << QString("%1 %2 %3 %4 %5").arg("case", -26).arg("walk", 9).arg("find", 9)
-               .arg("walk/find", 10).arg("found (walk/find)")
+
+    ColdCache cache(o.cache, o.tree, o.files, o.dirs);
+    out << "preparing " << cache.treePath() << " ..." << Qt::endl;
+    QString error;
+    if (!cache.setUp(&error)) {
+        out << error << Qt::endl;
+        return 1;
+    }
+    const QString tree = cache.treePath();
+    const int cores = usableCores();
+    out << "tree " << tree << ": " << o.files << " files in " << o.dirs << " directories\n"
+        << cache.describe() << "\n"
+        << "cores this process may use (sched_getaffinity): " << cores
+        << "; fd runs with its default threads, one per core it may use" << fdNote << "\n"
+        << o.runs << " timed runs per tool and case, the tools in turn; ms, median [min-max]"
         << Qt::endl;
 
-    SearchFileData worker;
-    // Records are freed as they come, as the window would; the end marker too.
-    QObject::connect(&worker, &SearchFileData::s_foundFile, [](CmpWalkFileInfo *info) { delete info; });
-    for (const Case &c : cases(tree)) {
-        if (!c.name.startsWith(onlyCase))
+    ToolRunner runner(tree, fdProgram);
+    QStringList timeRows, ratioRows, problems;
+    for (const BenchCase &job : BenchCase::all(tree)) {
+        if (!job.name.startsWith(o.onlyCase))
             continue;
-        std::vector<double> walkMs, findMs;
-        int walkFound = walkOnce(worker, tree, c); // warms the cache
-        int findFound = withFind ? findOnce(tree, c) : walkFound;
-        for (int r = 0; r < runs; ++r) {
-            QElapsedTimer timer;
-            timer.start();
-            walkFound = walkOnce(worker, tree, c);
-            walkMs.push_back(timer.nsecsElapsed() / 1e6);
-            if (!withFind)
-                continue;
-            timer.start();
-            findFound = findOnce(tree, c);
-            findMs.push_back(timer.nsecsElapsed() / 1e6);
-        }
-        const double w = median(walkMs), f = median(findMs);
-        out << QString("%1 %2 %3 %4 %5/%6%7").arg(c.name, -26).arg(w, 9, 'f', 1).arg(f, 9, 'f', 1)
-                   .arg(w / f, 10, 'f', 2).arg(walkFound).arg(findFound)
-                   .arg(walkFound == findFound ? "" : "  MISMATCH")
-            << Qt::endl;
+        Measured m;
+        for (int t = 0; t < TOOL_COUNT; ++t)
+            m.ran[t] = o.tools[t];
+        problems << verify(runner, job, o, m);
+        problems << timeRuns(runner, cache, job, o, m);
+        timeRows << timeRow(job.name, m);
+        ratioRows << ratioRow(job.name, m, target(o, cores, m));
     }
-    return 0;
+
+    QString header = QString("%1").arg("case", -23);
+    for (const char *name : TOOL_NAMES)
+        header += QString(" %1").arg(name, -22);
+    out << "\n" << header << "\n" << timeRows.join('\n') << "\n\n"
+        << QString("%1 %2 %3 %4 %5   %6   %7\n")
+               .arg("case", -23).arg("walk/find", 9).arg("walk/fd", 7).arg("walk/floor", 10)
+               .arg("walk/no-ahead", 13).arg("found walk/no-ahead/find/fd", -27).arg("target")
+        << ratioRows.join('\n') << "\n";
+    QStringList compared;
+    for (int t = 0; t < TOOL_COUNT; ++t) {
+        if (o.tools[t] && t != FLOOR)
+            compared << TOOL_NAMES[t];
+    }
+    QString agreed = compared.size() > 1 ? compared.join(", ") + " found the same files" : QString();
+    if (o.tools[FLOOR])
+        agreed += QString(agreed.isEmpty() ? "" : "; ") + "the floor listed the whole tree";
+    if (problems.isEmpty() && !agreed.isEmpty())
+        out << agreed << "\n";
+    out << problems.join('\n') << (problems.isEmpty() ? "" : "\n") << Qt::flush;
+    return problems.isEmpty() ? 0 : 3;
 }

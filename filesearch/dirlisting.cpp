@@ -1,9 +1,13 @@
 #include "dirlisting.h"
 
+#include "walkfilter.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,6 +15,41 @@
 #include <unistd.h>
 
 namespace {
+
+// Once the stop is set, a listing gives up if it has read this many entries or run this
+// long; anything smaller is finished. Reading an entry takes well under a microsecond warm,
+// a stat that reaches the disk up to about a millisecond.
+const size_t ENTRIES_BEFORE_GIVING_UP = 256;
+const qint64 NSECS_BEFORE_GIVING_UP = 20 * 1000 * 1000;
+// A directory larger than this is sorted in runs, with a look at the stop between them.
+const size_t SORT_RUN = 16384;
+const size_t SMALL_SORT = 32;
+const size_t READ_BUFFER_SIZE = 64 * 1024;
+// The size of the kernel's record of a short name.
+const size_t MIN_ENTRY_BYTES = 24;
+
+// Reserves at least twice the room held so far, so that a huge directory is not copied
+// over and over.
+template<typename Container, typename Size>
+void makeRoom(Container &container, Size needed)
+{
+    if (Size(container.capacity()) < needed)
+        container.reserve(std::max(needed, Size(container.capacity()) * 2));
+}
+
+qint64 nowNs()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// One per thread that lists, left uninitialised: getdents64 writes what is read.
+char *readBuffer()
+{
+    thread_local const std::unique_ptr<char[]> buffer(new char[READ_BUFFER_SIZE]);
+    return buffer.get();
+}
 
 qint64 toMSecs(const statx_timestamp &t)
 {
@@ -49,39 +88,6 @@ bool decodeName(const char *raw, size_t size, QString *name)
     return QFile::encodeName(*name) == bytes;
 }
 
-ushort keyUnit(const ListedEntry &e, int i)
-{
-    if (!e.isAscii)
-        return e.sortKey.at(i).unicode();
-    const ushort c = e.name.at(i).unicode();
-    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-}
-
-// As QString::compare of the lower-cased names: by UTF-16 code units.
-int compareKeys(const ListedEntry &a, const ListedEntry &b)
-{
-    const int sizeA = a.isAscii ? a.name.size() : a.sortKey.size();
-    const int sizeB = b.isAscii ? b.name.size() : b.sortKey.size();
-    const int common = std::min(sizeA, sizeB);
-    for (int i = 0; i < common; ++i) {
-        const ushort x = keyUnit(a, i);
-        const ushort y = keyUnit(b, i);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return sizeA - sizeB;
-}
-
-void sortByName(std::vector<ListedEntry> &entries)
-{
-    // Names that differ only in case have no defined order in QDir; the raw name breaks the
-    // tie so that a walk repeats itself.
-    std::sort(entries.begin(), entries.end(), [](const ListedEntry &a, const ListedEntry &b) {
-        const int byKey = compareKeys(a, b);
-        return byKey != 0 ? byKey < 0 : a.name < b.name;
-    });
-}
-
 } // namespace
 
 DirListing::~DirListing()
@@ -96,13 +102,38 @@ void DirListing::close()
     m_fd = -1;
 }
 
-void DirListing::list(const QByteArray &nativePath, bool noSymlinks, bool allMeta)
+int DirListing::releaseFd()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+void DirListing::clear()
 {
     close();
     m_dirs.clear();
     m_files.clear();
+    m_dirs.shrink_to_fit();
+    m_files.shrink_to_fit();
+    m_text.clear();
+    m_keys.clear();
+    m_asciiKeys.clear();
     m_names.clear();
-    m_fd = open(nativePath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool DirListing::hasRunLong(size_t done) const
+{
+    return done >= ENTRIES_BEFORE_GIVING_UP || nowNs() - m_startNs >= NSECS_BEFORE_GIVING_UP;
+}
+
+void DirListing::list(int atFd, const char *path, const ListingRules &rules)
+{
+    clear();
+    m_abandoned = false;
+    m_entriesRead = 0;
+    m_startNs = nowNs();
+    m_fd = openat(atFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0)
         return;
     struct stat st;
@@ -112,23 +143,32 @@ void DirListing::list(const QByteArray &nativePath, bool noSymlinks, bool allMet
     }
     m_device = st.st_dev;
     m_inode = st.st_ino;
-    read(noSymlinks);
-    if (allMeta) {
-        for (ListedEntry &file : m_files)
-            fetchMeta(file);
+    if (!read(rules) || !testFiles(rules) || !sortByName(m_dirs, rules.stop)
+        || !sortByName(m_files, rules.stop)) {
+        clear();
+        m_abandoned = true;
     }
 }
 
-void DirListing::read(bool noSymlinks)
+bool DirListing::read(const ListingRules &rules)
 {
     const int fd = m_fd;
-    m_buffer.resize(64 * 1024);
+    char *buffer = readBuffer();
+    QString decoded;
     for (;;) {
-        const ssize_t got = getdents64(fd, m_buffer.data(), m_buffer.size());
+        const ssize_t got = getdents64(fd, buffer, READ_BUFFER_SIZE);
         if (got <= 0)
             break;
+        // No batch holds more name bytes or entries than this; growing by the entry would
+        // reallocate over and over.
+        makeRoom(m_names, m_names.size() + int(got));
+        makeRoom(m_text, m_text.size() + int(got));
+        makeRoom(m_asciiKeys, m_asciiKeys.size() + int(got));
+        makeRoom(m_files, m_files.size() + size_t(got) / MIN_ENTRY_BYTES);
         for (ssize_t at = 0; at < got;) {
-            const auto *d = reinterpret_cast<const dirent64 *>(m_buffer.data() + at);
+            if (shouldStop(rules.stop, ++m_entriesRead))
+                return false;
+            const auto *d = reinterpret_cast<const dirent64 *>(buffer + at);
             at += d->d_reclen;
             // Covers ".", ".." and every hidden entry.
             if (d->d_name[0] == '.')
@@ -137,7 +177,7 @@ void DirListing::read(bool noSymlinks)
             ListedEntry entry;
             // ASCII reads the same in every locale's encoding, without the codec.
             entry.isAscii = isAscii(d->d_name, size);
-            if (!entry.isAscii && !decodeName(d->d_name, size, &entry.name))
+            if (!entry.isAscii && !decodeName(d->d_name, size, &decoded))
                 continue;
             bool isDir = d->d_type == DT_DIR;
             bool isLink = d->d_type == DT_LNK;
@@ -158,7 +198,7 @@ void DirListing::read(bool noSymlinks)
                 if (!readMeta(fd, d->d_name, &mode, &entry.meta))
                     continue;
                 isDir = S_ISDIR(mode);
-                if (!isDir && (noSymlinks || !S_ISREG(mode)))
+                if (!isDir && (rules.noSymlinks || !S_ISREG(mode)))
                     continue;
                 entry.hasMeta = !isDir;
             }
@@ -166,31 +206,128 @@ void DirListing::read(bool noSymlinks)
             entry.nativeOffset = m_names.size();
             entry.nativeSize = int(size);
             m_names.append(d->d_name, int(size) + 1); // with its terminator, for statx
-            if (entry.isAscii)
-                entry.name = QString::fromLatin1(d->d_name, int(size));
-            else
-                entry.sortKey = entry.name.toLower();
-            (isDir ? m_dirs : m_files).push_back(std::move(entry));
+            entry.textOffset = m_text.size();
+            if (entry.isAscii) {
+                entry.textSize = int(size);
+                m_text.append(QLatin1String(d->d_name, int(size)));
+                entry.keyOffset = m_asciiKeys.size();
+                entry.keySize = int(size);
+                m_asciiKeys.resize(entry.keyOffset + entry.keySize);
+                char *key = m_asciiKeys.data() + entry.keyOffset;
+                for (size_t i = 0; i < size; ++i) {
+                    const char c = d->d_name[i];
+                    key[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+                }
+            } else {
+                entry.textSize = decoded.size();
+                m_text.append(decoded);
+                const QString key = decoded.toLower();
+                entry.keyOffset = m_keys.size();
+                entry.keySize = key.size();
+                m_keys.append(key);
+            }
+            (isDir ? m_dirs : m_files).push_back(entry);
         }
     }
-    sortByName(m_dirs);
-    sortByName(m_files);
+    return true;
 }
 
-QByteArray DirListing::nativeName(const ListedEntry &entry) const
+bool DirListing::testFiles(const ListingRules &rules)
 {
-    return m_names.mid(entry.nativeOffset, entry.nativeSize);
+    size_t tested = 0;
+    for (ListedEntry &file : m_files) {
+        // A slow pattern over a few names takes as long as a quick one over many.
+        if (shouldStop(rules.stop, m_entriesRead + tested++))
+            return false;
+        file.passesName = !rules.filter || rules.filter->passesName(name(file));
+        if (!file.passesName || file.hasMeta)
+            continue;
+        unsigned mode = 0;
+        // A file gone or replaced since the listing is simply not found.
+        file.hasMeta = readMeta(m_fd, nativeName(file), &mode, &file.meta) && S_ISREG(mode);
+    }
+    return true;
 }
 
-bool DirListing::fetchMeta(ListedEntry &entry) const
+// As QString::compare of the lower-cased names, by UTF-16 code units; names that differ only
+// in case have no defined order in QDir, and the name itself breaks the tie so that a walk
+// repeats itself.
+bool DirListing::lessByName(const ListedEntry &a, const ListedEntry &b) const
 {
-    if (entry.hasMeta || entry.metaFailed)
-        return entry.hasMeta;
-    unsigned mode = 0;
-    // A file gone or replaced since the listing is simply not found.
-    const char *name = m_names.constData() + entry.nativeOffset;
-    entry.metaFailed = !readMeta(m_fd, name, &mode, &entry.meta)
-                       || !S_ISREG(mode);
-    entry.hasMeta = !entry.metaFailed;
-    return entry.hasMeta;
+    const QChar *textA = m_text.constData() + a.textOffset;
+    const QChar *textB = m_text.constData() + b.textOffset;
+    const int common = std::min(a.keySize, b.keySize);
+    if (a.isAscii && b.isAscii) {
+        // ASCII bytes order as their UTF-16 code units do.
+        const int byKey = memcmp(m_asciiKeys.constData() + a.keyOffset,
+                                 m_asciiKeys.constData() + b.keyOffset, size_t(common));
+        if (byKey != 0)
+            return byKey < 0;
+    } else {
+        for (int i = 0; i < common; ++i) {
+            const ushort x = keyUnit(a, i);
+            const ushort y = keyUnit(b, i);
+            if (x != y)
+                return x < y;
+        }
+    }
+    if (a.keySize != b.keySize)
+        return a.keySize < b.keySize;
+    return QStringView(textA, a.textSize) < QStringView(textB, b.textSize);
+}
+
+ushort DirListing::keyUnit(const ListedEntry &entry, int i) const
+{
+    return entry.isAscii ? ushort(uchar(m_asciiKeys.at(entry.keyOffset + i)))
+                         : m_keys.at(entry.keyOffset + i).unicode();
+}
+
+bool DirListing::sortByName(std::vector<ListedEntry> &entries, const ListingStop &stop)
+{
+    const size_t count = entries.size();
+    const auto lessEntry = [this](const ListedEntry &a, const ListedEntry &b) {
+        return lessByName(a, b);
+    };
+    // Most directories are small: sorted in place, with no scratch space to allocate.
+    if (count <= SMALL_SORT) {
+        for (size_t i = 1; i < count; ++i) {
+            const ListedEntry moved = entries[i];
+            size_t j = i;
+            for (; j > 0 && lessEntry(moved, entries[j - 1]); --j)
+                entries[j] = entries[j - 1];
+            entries[j] = moved;
+        }
+        return true;
+    }
+    std::vector<int> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = int(i);
+    const auto less = [&](int a, int b) {
+        return lessByName(entries[size_t(a)], entries[size_t(b)]);
+    };
+    for (size_t from = 0; from < count; from += SORT_RUN) {
+        std::sort(order.begin() + long(from), order.begin() + long(std::min(from + SORT_RUN, count)),
+                  less);
+        if (shouldStop(stop, count))
+            return false;
+    }
+    // The runs are merged pairwise; names are unique within a directory, so the order is total.
+    std::vector<int> merged(count > SORT_RUN ? count : 0);
+    for (size_t width = SORT_RUN; width < count; width *= 2) {
+        for (size_t from = 0; from < count; from += 2 * width) {
+            const auto begin = order.begin() + long(from);
+            const auto middle = order.begin() + long(std::min(from + width, count));
+            const auto end = order.begin() + long(std::min(from + 2 * width, count));
+            std::merge(begin, middle, middle, end, merged.begin() + long(from), less);
+            if (shouldStop(stop, count))
+                return false;
+        }
+        order.swap(merged);
+    }
+    std::vector<ListedEntry> sorted;
+    sorted.reserve(count);
+    for (int i : order)
+        sorted.push_back(entries[size_t(i)]);
+    std::copy(sorted.begin(), sorted.end(), entries.begin());
+    return true;
 }

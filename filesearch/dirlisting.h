@@ -3,10 +3,15 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringRef>
+#include <QStringView>
 
+#include <atomic>
 #include <vector>
 
 #include <sys/types.h>
+
+class WalkFilter;
 
 // What the filter chain and the found-file record need of a file's metadata, read in one
 // statx call. Times are milliseconds since the epoch, compared as integers: QFileInfo's
@@ -19,19 +24,43 @@ struct FileMeta
     bool hasBirthTime = false;
 };
 
+// Asks a listing under way to give up: the walk's cancel, and for a listing made ahead the
+// end of the walk, after which nobody takes it.
+struct ListingStop
+{
+    const std::atomic<bool> *cancel = nullptr;
+    const std::atomic<bool> *drop = nullptr;
+    // Neither flag guards other data.
+    bool isSet() const
+    {
+        return (cancel && cancel->load(std::memory_order_relaxed))
+               || (drop && drop->load(std::memory_order_relaxed));
+    }
+};
+
+// How every directory of one walk is listed.
+struct ListingRules
+{
+    bool noSymlinks = false;
+    // The name tests run as a directory is listed, and the files that pass them get their
+    // metadata read there too: on the thread that lists, not on the walk's.
+    const WalkFilter *filter = nullptr;
+    ListingStop stop;
+};
+
 struct ListedEntry
 {
-    QString name;
-    // The lower-cased name, the key of QDir::Name | QDir::IgnoreCase; left empty for a name
-    // of ASCII only, which is lowered while it is compared.
-    QString sortKey;
-    bool isAscii = false;
-    ino_t inode = 0; // of the entry itself, a link's own for a link
-    int nativeOffset = 0; // the raw name, in the listing's name buffer
+    int textOffset = 0; // the decoded name, in the listing's text
+    int textSize = 0;
+    int nativeOffset = 0; // the raw name with its terminator, in the listing's name buffer
     int nativeSize = 0;
+    int keyOffset = 0; // the lower-cased name, in the listing's ASCII or UTF-16 keys
+    int keySize = 0;
+    ino_t inode = 0; // of the entry itself, a link's own for a link
     FileMeta meta;
-    bool hasMeta = false;
-    bool metaFailed = false;
+    bool isAscii = false;
+    bool passesName = false; // files: passed every name test
+    bool hasMeta = false;    // files: meta read, the entry still a regular file (or a link to one)
 };
 
 // One directory read in a single pass and split into subdirectories and files, as the two
@@ -40,6 +69,7 @@ struct ListedEntry
 // links to directories count as directories, links to files as files, and links to anything
 // else (which QDir would put in both listings) or to nothing are left out. So is a name that
 // does not decode in the locale's encoding: its decoded path would address another file.
+// Names live back to back in two buffers, so a listing allocates per directory, not per entry.
 class DirListing
 {
 public:
@@ -48,27 +78,57 @@ public:
     DirListing(const DirListing &) = delete;
     DirListing &operator=(const DirListing &) = delete;
 
-    // Opens and reads the directory and sorts both listings; they stay empty if it can't be
-    // read. With allMeta every file's metadata is read as well.
-    void list(const QByteArray &nativePath, bool noSymlinks, bool allMeta);
+    // Opens path relative to the open directory atFd (or the working directory for AT_FDCWD),
+    // reads it, tests the files' names and sorts both listings; they stay empty if it can't
+    // be read. A listing that finds the stop set once it has read many entries, or has run
+    // for a while, is abandoned, however large the directory: both listings are left empty.
+    // A small, quick one is finished, so a cancel still sees the first files of a directory.
+    void list(int atFd, const char *path, const ListingRules &rules);
     bool isListed() const { return m_fd >= 0; }
+    bool isAbandoned() const { return m_abandoned; }
+    // The open directory, for opening its subdirectories and its files' metadata.
+    int fd() const { return m_fd; }
+    // Hands the descriptor over; the listing stays readable.
+    int releaseFd();
+    // Makes it look unlisted and frees its entries: a directory that is not entered.
+    void clear();
     dev_t device() const { return m_device; }
     ino_t inode() const { return m_inode; }
-    std::vector<ListedEntry> &dirs() { return m_dirs; }
-    std::vector<ListedEntry> &files() { return m_files; }
-    QByteArray nativeName(const ListedEntry &entry) const;
-
-    // Fills entry.meta from the file (the link's target for a link); false if it is gone.
-    bool fetchMeta(ListedEntry &entry) const;
+    const std::vector<ListedEntry> &dirs() const { return m_dirs; }
+    const std::vector<ListedEntry> &files() const { return m_files; }
+    QStringRef name(const ListedEntry &entry) const
+    {
+        return QStringRef(&m_text, entry.textOffset, entry.textSize);
+    }
+    const char *nativeName(const ListedEntry &entry) const
+    {
+        return m_names.constData() + entry.nativeOffset;
+    }
 
 private:
-    void read(bool noSymlinks);
+    // Each returns false if the listing gave up on its stop.
+    bool read(const ListingRules &rules);
+    bool testFiles(const ListingRules &rules);
+    // The clock is read only once the stop is set.
+    bool shouldStop(const ListingStop &stop, size_t done) const
+    {
+        return stop.isSet() && hasRunLong(done);
+    }
+    bool hasRunLong(size_t done) const;
+    bool sortByName(std::vector<ListedEntry> &entries, const ListingStop &stop);
+    bool lessByName(const ListedEntry &a, const ListedEntry &b) const;
+    ushort keyUnit(const ListedEntry &entry, int i) const;
     void close();
 
     int m_fd = -1;
     dev_t m_device = 0;
     ino_t m_inode = 0;
-    std::vector<char> m_buffer;
+    bool m_abandoned = false;
+    qint64 m_startNs = 0;
+    size_t m_entriesRead = 0;
+    QString m_text;
+    QString m_keys;
+    QByteArray m_asciiKeys;
     QByteArray m_names;
     std::vector<ListedEntry> m_dirs;
     std::vector<ListedEntry> m_files;

@@ -1,18 +1,30 @@
 #include "listahead.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
+#include <algorithm>
+
 #include <sched.h>
+#include <sys/resource.h>
 
 namespace {
 
-// Measured on a tree of 100,000 files: one helper is slower than none (the hand-over costs
-// more than it overlaps), two gain, four gain most, eight no more than four.
-const int MIN_HELPERS = 2;
-const int MAX_HELPERS = 4;
+// Measured on a tree of 100,000 files. On two cores a single helper and the walk take turns,
+// each turn a sleep and a wake-up: (a) 84 ms, against 72 with three helpers and 92 with none.
+// Helpers that list from the page cache gain up to about seven, then lose to each other;
+// helpers that wait for the disk keep more reads in flight: cold, (a) took 340 ms with seven,
+// about 250 with fifteen and 180 with 23 (ListAhead::MAX_HELPERS) or 31.
+const int MIN_HELPERS = 3;
+const int MAX_BUSY_HELPERS = 7;
+// Listings watched by the helpers before it is decided whether they wait for the disk.
+const int LISTINGS_TO_DECIDE = 16;
+// How long a helper without work watches for more before it sleeps.
+const qint64 SPIN_NSECS = 50 * 1000;
 
 // QThread::idealThreadCount counts the machine's cores, also those the process may not run on
-// (taskset, container limits); helpers squeezed onto too few cores slow the walk down.
+// (taskset, container limits): one core has no room for a helper at all.
 int usableCores()
 {
     cpu_set_t set;
@@ -21,45 +33,65 @@ int usableCores()
     return QThread::idealThreadCount();
 }
 
-// Freed by the pool after run(); its share keeps the job, semaphore included, alive until then.
-class ListingRunner : public QRunnable
+// How often this thread has given up the processor of its own accord: to wait for the disk,
+// in a listing, which takes no lock. Being preempted on a busy machine does not count.
+long voluntarySwitches()
 {
-public:
-    explicit ListingRunner(std::shared_ptr<ListingJob> job)
-        : m_job(std::move(job))
-    {
-    }
+    struct rusage usage;
+    return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
+}
 
-    void run() override
-    {
-        {
-            QMutexLocker locker(&m_job->queuedLock);
-            m_job->queued = nullptr;
-        }
-        m_job->list();
-        m_job->done.release();
-    }
-
-private:
-    const std::shared_ptr<ListingJob> m_job;
-};
+// The heap's order: the directory that the walk enters first is on top.
+bool entersLater(const std::shared_ptr<WalkDir> &a, const std::shared_ptr<WalkDir> &b)
+{
+    return b->comesBefore(*a);
+}
 
 } // namespace
 
-ListingJob::ListingJob(const QByteArray &dirPath, bool skipSymlinks, bool wantAllMeta)
-    : path(dirPath)
-    , noSymlinks(skipSymlinks)
-    , allMeta(wantAllMeta)
+ListAhead::ListAhead(const WalkRequest &request, bool enabled, const std::atomic<bool> *cancel)
+    : m_request(request)
+    , m_filter(request)
+    , m_cores(usableCores())
+    // The walk's own thread takes one core.
+    , m_hasHelpers(enabled && m_cores > 1)
 {
+    m_rules.noSymlinks = request.isNoSymlink;
+    m_rules.filter = &m_filter;
+    m_rules.stop.cancel = cancel;
+    if (!m_hasHelpers)
+        return;
+    const int helpers = std::min(std::max(m_cores - 1, MIN_HELPERS), MAX_BUSY_HELPERS);
+    // A helper watching for work keeps its core busy: only where cores are left over.
+    m_spinNsecs.store(m_cores > helpers + 1 ? SPIN_NSECS : 0, std::memory_order_relaxed);
+    QMutexLocker locker(&m_lock);
+    addHelpers(helpers);
 }
 
-ListAhead::ListAhead(bool noSymlinks, bool allMeta)
-    : m_noSymlinks(noSymlinks)
-    , m_allMeta(allMeta)
+void ListAhead::addHelpers(int count)
 {
-    // The walk's own thread takes one core; without enough to spare, it lists everything itself.
-    const int helpers = qMin(usableCores() - 1, MAX_HELPERS);
-    m_pool.setMaxThreadCount(allMeta && helpers >= MIN_HELPERS ? helpers : 0);
+    for (int i = 0; i < count; ++i) {
+        m_helperFilters.push_back(std::make_unique<WalkFilter>(m_request));
+        const WalkFilter *filter = m_helperFilters.back().get();
+        m_helpers.push_back(QThread::create([this, filter] { help(filter); }));
+        m_helpers.back()->start();
+    }
+}
+
+void ListAhead::noteWait(bool waited)
+{
+    ++m_watchedListings;
+    if (waited)
+        ++m_waitedListings;
+    if (m_watchedListings < LISTINGS_TO_DECIDE)
+        return;
+    // Helpers that wait for the disk hardly use a core: more of them keep more reads in
+    // flight. Decided once per walk.
+    m_decided = true;
+    if (m_waitedListings * 4 >= m_watchedListings && !m_stopping) {
+        m_spinNsecs.store(0, std::memory_order_relaxed);
+        addHelpers(std::min(2 * m_cores, MAX_HELPERS) - int(m_helpers.size()));
+    }
 }
 
 ListAhead::~ListAhead()
@@ -67,50 +99,142 @@ ListAhead::~ListAhead()
     finish();
 }
 
+std::shared_ptr<WalkDir> ListAhead::startAt(const QString &path)
+{
+    return std::make_shared<WalkDir>(path, QFile::encodeName(path));
+}
+
 void ListAhead::finish()
 {
-    // Listings not yet taken are no longer wanted, and the walk is over only when no helper
-    // works for it any more.
-    m_pool.clear();
-    m_pool.waitForDone();
-}
-
-bool ListAhead::hasRoom() const
-{
-    return m_pool.maxThreadCount() > 0 && m_outstanding < MAX_OUTSTANDING;
-}
-
-ListAhead::Ticket ListAhead::start(const QByteArray &path)
-{
-    auto ticket = std::make_shared<ListingJob>(path, m_noSymlinks, m_allMeta);
-    auto *runner = new ListingRunner(ticket);
-    ticket->queued = runner; // before the pool has it, so no lock is needed
-    m_pool.start(runner);
-    ++m_outstanding;
-    return ticket;
-}
-
-DirListing &ListAhead::take(Ticket ticket, const QByteArray &path)
-{
-    if (!ticket) {
-        m_local.list(path, m_noSymlinks, m_allMeta);
-        return m_local;
-    }
-    --m_outstanding;
-    bool takenBack = false;
     {
-        QMutexLocker locker(&ticket->queuedLock);
-        // Taken back, the runnable is this thread's to free.
-        takenBack = ticket->queued && m_pool.tryTake(ticket->queued);
-        if (takenBack)
-            delete ticket->queued;
-        ticket->queued = nullptr;
+        QMutexLocker locker(&m_lock);
+        m_stopping = true;
+        // Listings under way are no longer wanted.
+        m_drop.store(true, std::memory_order_relaxed);
+        m_known.clear();
+        m_work.wakeAll();
     }
-    // Not started yet: this thread would only wait for it, so it lists it itself.
-    if (takenBack)
-        ticket->list();
-    else
-        ticket->done.acquire();
-    m_current = std::move(ticket);
-    return m_current->listing;
+    for (QThread *helper : m_helpers) {
+        helper->wait();
+        delete helper;
+    }
+    m_helpers.clear();
+}
+
+void ListAhead::offer(WalkDir &dir)
+{
+    for (const std::shared_ptr<WalkDir> &subdir : dir.subdirs()) {
+        m_known.push_back(subdir);
+        std::push_heap(m_known.begin(), m_known.end(), entersLater);
+    }
+    m_offers.fetch_add(1, std::memory_order_relaxed);
+    const int wake = std::min(m_idle, int(dir.subdirs().size()));
+    for (int i = 0; i < wake; ++i)
+        m_work.wakeOne();
+}
+
+void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
+{
+    const long switches = watched ? voluntarySwitches() : 0;
+    dir.list(rules, &m_openDirs, MAX_OPEN_DIRS);
+    if (!m_hasHelpers) {
+        dir.state().store(WalkDir::Listed, std::memory_order_relaxed);
+        return;
+    }
+    const bool waited = watched && voluntarySwitches() != switches;
+    QMutexLocker locker(&m_lock);
+    if (watched && !m_decided)
+        noteWait(waited);
+    if (!m_stopping)
+        offer(dir);
+    // Under the lock, so the walk cannot miss the wake-up between its look and its wait.
+    dir.state().store(WalkDir::Listed, std::memory_order_release);
+    if (m_waitingFor == &dir)
+        m_listed.wakeAll();
+}
+
+void ListAhead::enter(WalkDir &dir)
+{
+    int state = WalkDir::Unclaimed;
+    if (dir.state().compare_exchange_strong(state, WalkDir::Claimed, std::memory_order_acquire)) {
+        listHere(dir, m_rules, false);
+        return;
+    }
+    // A helper has it; the failed exchange above has already seen a finished listing.
+    if (state == WalkDir::Claimed) {
+        QMutexLocker locker(&m_lock);
+        m_waitingFor = &dir;
+        while (dir.state().load(std::memory_order_acquire) != WalkDir::Listed)
+            m_listed.wait(&m_lock);
+        m_waitingFor = nullptr;
+    }
+    if (dir.isListedAhead()) {
+        QMutexLocker locker(&m_lock);
+        if (m_ahead-- == MAX_AHEAD && m_idle > 0)
+            m_work.wakeOne();
+    }
+}
+
+void ListAhead::waitForOffer(int offersSeen) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 1;; ++i) {
+        if (m_offers.load(std::memory_order_relaxed) != offersSeen
+            || (i % 64 == 0 && timer.nsecsElapsed() > m_spinNsecs.load(std::memory_order_relaxed)))
+            return;
+        QThread::yieldCurrentThread();
+    }
+}
+
+bool ListAhead::claimNext(std::shared_ptr<WalkDir> *claimed)
+{
+    while (!m_known.empty() && m_ahead < MAX_AHEAD) {
+        std::pop_heap(m_known.begin(), m_known.end(), entersLater);
+        std::shared_ptr<WalkDir> dir = std::move(m_known.back());
+        m_known.pop_back();
+        int state = WalkDir::Unclaimed;
+        // The walk may have got to it first.
+        if (dir->state().compare_exchange_strong(state, WalkDir::Claimed,
+                                                 std::memory_order_acquire)) {
+            ++m_ahead;
+            dir->setListedAhead();
+            *claimed = std::move(dir);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ListAhead::help(const WalkFilter *filter)
+{
+    ListingRules rules = m_rules;
+    rules.filter = filter;
+    rules.stop.drop = &m_drop;
+    QMutexLocker locker(&m_lock);
+    while (!m_stopping) {
+        std::shared_ptr<WalkDir> dir;
+        if (!claimNext(&dir)) {
+            // Directories come in bursts a few microseconds apart, and a sleeper costs a
+            // wake-up call per directory: watch for the next offer for a moment first.
+            const int offers = m_offers.load(std::memory_order_relaxed);
+            if (m_spinNsecs.load(std::memory_order_relaxed) > 0) {
+                locker.unlock();
+                waitForOffer(offers);
+                locker.relock();
+            }
+            // Offers are counted under the lock: one made since it looked, or a stop, would
+            // wake nobody once it sleeps.
+            if (m_stopping || m_offers.load(std::memory_order_relaxed) != offers)
+                continue;
+            ++m_idle;
+            m_work.wait(&m_lock);
+            --m_idle;
+            continue;
+        }
+        const bool watched = !m_decided;
+        locker.unlock();
+        listHere(*dir, rules, watched);
+        locker.relock();
+    }
 }

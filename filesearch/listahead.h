@@ -1,69 +1,93 @@
 #ifndef LISTAHEAD_H
 #define LISTAHEAD_H
 
-#include "dirlisting.h"
+#include "walkdir.h"
+#include "walkfilter.h"
+#include "walkrequest.h"
 
 #include <QMutex>
-#include <QRunnable>
-#include <QSemaphore>
-#include <QThreadPool>
+#include <QWaitCondition>
 
+#include <atomic>
 #include <memory>
+#include <vector>
 
-// One directory to list on a helper thread. The walk's thread reads the listing only after
-// done has been released, or after listing it itself, so the two never touch it at the same
-// time. The helper's runnable shares the job, so the job outlives the helper's release of done.
-struct ListingJob
-{
-    ListingJob(const QByteArray &path, bool noSymlinks, bool allMeta);
-    void list() { listing.list(path, noSymlinks, allMeta); }
+class QThread;
 
-    const QByteArray path;
-    const bool noSymlinks;
-    const bool allMeta;
-    DirListing listing;
-    QSemaphore done;
-    // The runnable while it waits in the pool's queue. It clears this, under the lock, as it
-    // starts: a runnable seen here has not started, so it can't have been freed either.
-    QMutex queuedLock;
-    QRunnable *queued = nullptr;
-};
-
-// Lists the directories that the walk will enter next on other threads while it works on the
-// current one. The walk still consumes them one by one in its own order, so nothing it reports
-// changes; only the waiting for the file system overlaps.
+// Lists the directories that the walk will enter next on helper threads while it works on
+// the ones before them. Helpers take the known directories that the walk reaches first; the
+// walk still goes through them one by one in its own order, so nothing it reports changes,
+// and lists a directory itself when no helper has got to it. Without a core to spare for
+// them there are no helpers and no locking: the walk lists everything itself.
 class ListAhead
 {
 public:
-    using Ticket = std::shared_ptr<ListingJob>;
-    // Each listing ahead holds a descriptor until the walk gets to it: keep the host's
-    // process well below its limit.
-    static constexpr int MAX_OUTSTANDING = 64;
-
-    // Helpers are only worth their hand-over when every file's metadata is read (allMeta):
-    // a directory's names alone are listed faster than a helper is woken and waited for.
-    ListAhead(bool noSymlinks, bool allMeta);
+    // Disabled, it lists nothing ahead. Every listing, ahead or not, gives up once cancel is
+    // set.
+    ListAhead(const WalkRequest &request, bool enabled, const std::atomic<bool> *cancel);
     ~ListAhead();
     ListAhead(const ListAhead &) = delete;
     ListAhead &operator=(const ListAhead &) = delete;
 
-    // Whether another directory may be listed ahead now.
-    bool hasRoom() const;
-    Ticket start(const QByteArray &path);
-    // The listing of the directory: from its ticket if it has one, otherwise read here. It
-    // stays valid until the next call.
-    DirListing &take(Ticket ticket, const QByteArray &path);
-    // Drops what is queued and waits for what runs: after it no helper touches the disk, and
-    // no ticket is taken any more.
+    // The walk's own thread's filter chain.
+    const WalkFilter &filter() const { return m_filter; }
+    std::shared_ptr<WalkDir> startAt(const QString &path);
+    // Makes sure that dir is listed, by this thread or by a helper, and offers its
+    // subdirectories to the helpers. Called in the walk's order.
+    void enter(WalkDir &dir);
+    // Stops the helpers and waits for them: after it no helper touches the disk, and
+    // nothing is entered any more.
     void finish();
 
+    // Each directory that its subdirectories are opened relative to holds a descriptor until
+    // they are: keep the host's process well below its limit.
+    static constexpr int MAX_OPEN_DIRS = 64;
+    // Directories listed ahead and not yet entered, each holding its listing.
+    static constexpr int MAX_AHEAD = 256;
+    // Helpers at once, when listings wait for the disk; each holds one more descriptor while
+    // it lists.
+    static constexpr int MAX_HELPERS = 23;
+
 private:
-    bool m_noSymlinks;
-    bool m_allMeta;
-    int m_outstanding = 0;
-    DirListing m_local;
-    Ticket m_current;
-    QThreadPool m_pool;
+    void help(const WalkFilter *filter);
+    // With m_lock held.
+    void addHelpers(int count);
+    // Whether listings wait for the disk, from the first ones that helpers make; with
+    // m_lock held.
+    void noteWait(bool waited);
+    void waitForOffer(int offersSeen) const;
+    // Claims the first known directory that nobody has claimed; false if there is none, or
+    // no room to hold its listing. With m_lock held.
+    bool claimNext(std::shared_ptr<WalkDir> *claimed);
+    // With m_lock held.
+    void offer(WalkDir &dir);
+    void listHere(WalkDir &dir, const ListingRules &rules, bool watched);
+
+    const WalkRequest m_request;
+    const WalkFilter m_filter;
+    const int m_cores;
+    const bool m_hasHelpers;
+    std::vector<std::unique_ptr<WalkFilter>> m_helperFilters; // a pattern per thread
+    ListingRules m_rules;
+    std::atomic<bool> m_drop{false};
+    std::atomic<int> m_openDirs{0};
+
+    QMutex m_lock;
+    QWaitCondition m_work;   // helpers: something to list, or room to list it
+    QWaitCondition m_listed; // the walk: the directory it waits for is listed
+    // Known directories that nobody has claimed yet (and some that the walk has claimed
+    // since), as a heap with the one entered first on top.
+    std::vector<std::shared_ptr<WalkDir>> m_known;
+    std::atomic<qint64> m_spinNsecs{0}; // guards no other data
+    bool m_decided = false;
+    int m_watchedListings = 0;
+    int m_waitedListings = 0;
+    std::atomic<int> m_offers{0}; // counts the offers, for helpers watching for the next
+    int m_ahead = 0;
+    int m_idle = 0;
+    bool m_stopping = false;
+    const WalkDir *m_waitingFor = nullptr;
+    std::vector<QThread *> m_helpers;
 };
 
 #endif

@@ -1,35 +1,28 @@
 #include "searchfiledata.h"
 
-#include "dirlisting.h"
-#include "listahead.h"
+#include "walkdir.h"
 #include "walkfilter.h"
+#include "walkstate.h"
 
-#include <QDir>
-#include <QFile>
-
-#include <algorithm>
 #include <ctime>
-#include <utility>
-#include <vector>
+#include <memory>
 
 namespace {
 
-struct PendingDir
+CmpWalkFileInfo *makeRecord(const WalkDir &dir, const ListedEntry &file)
 {
-    QString path; // absolute, links unresolved: the prefix of every record below it
-    QByteArray nativePath;
-    int depth;
-    ListAhead::Ticket ahead;
-};
-
-QString joinPath(const QString &dir, const QString &name)
-{
-    return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
-}
-
-QByteArray joinNative(const QByteArray &dir, const QByteArray &name)
-{
-    return dir.endsWith('/') ? dir + name : dir + '/' + name;
+    auto *record = new CmpWalkFileInfo;
+    record->filePath = dir.pathOf(file);
+    record->fileSize = file.meta.size;
+    if (file.meta.hasBirthTime) {
+        record->createTime = localTimeText(file.meta.birthMSecs);
+        record->createMSecs = file.meta.birthMSecs;
+    }
+    record->modifyTime = localTimeText(file.meta.modifyMSecs);
+    record->modifyMSecs = file.meta.modifyMSecs;
+    record->entry = {quint64(dir.device()), quint64(file.inode)};
+    record->dir = {quint64(dir.device()), quint64(dir.inode())};
+    return record;
 }
 
 } // namespace
@@ -96,6 +89,11 @@ int SearchFileData::getFileNums() const
     return m_fileNums.load();
 }
 
+void SearchFileData::setListAheadEnabled(bool enabled)
+{
+    m_listAheadEnabled.store(enabled, std::memory_order_relaxed);
+}
+
 void SearchFileData::on_walkFile(QString searchPath, int maxResultNum, bool isNoSymlink,
                                  bool isFileNameRe, QString fileNameRe,
                                  bool isFileSuffixType, QStringList fileSuffixType,
@@ -113,114 +111,91 @@ void SearchFileData::on_walkFile(QString searchPath, int maxResultNum, bool isNo
 
 void SearchFileData::walk(const WalkRequest &request)
 {
-    const WalkFilter filter(request);
-    const QString &searchPath = request.searchPath;
-    const int maxResultNum = request.maxResultNum;
-    const bool isNoSymlink = request.isNoSymlink;
     // The record texts are converted without re-reading the zone each time; pick up a zone
     // changed since the last walk here, once.
     tzset();
+    endWalk(walkDirs(request));
+}
 
-    const QDir startDir(searchPath);
-    const QByteArray startOpenPath = QFile::encodeName(startDir.path());
-    const QString startPath = startDir.absolutePath();
-
-    // The back of the vector is the front of the pending list.
-    std::vector<PendingDir> pending;
-    pending.push_back({startPath, startOpenPath, 0, nullptr});
-    ListAhead lister(isNoSymlink, filter.needsMetaOfEveryFile());
-    // (device, inode) of the directories from the start down to the current one.
-    std::vector<std::pair<dev_t, ino_t>> chain;
-    int foundCount = 0;
-    int dirCount = 0;
-    size_t lowestPending = 0;
-    bool isFirstDir = true;
-
-    while (!pending.empty()) {
-        PendingDir current = std::move(pending.back());
-        pending.pop_back();
-        DirListing &listing = lister.take(std::move(current.ahead), current.nativePath);
-        chain.resize(size_t(current.depth));
-        bool entered = false;
-        if (listing.isListed()) {
-            const std::pair<dev_t, ino_t> id(listing.device(), listing.inode());
-            // Entering a directory that is already on the way down to it would never end.
-            entered = std::find(chain.begin(), chain.end(), id) == chain.end();
-            if (entered)
-                chain.push_back(id);
-        }
-        if (!entered) {
-            listing.dirs().clear();
-            listing.files().clear();
-        }
-
-        const QByteArray nativeBase = isFirstDir ? QFile::encodeName(startPath) : current.nativePath;
-        for (const ListedEntry &dir : listing.dirs()) {
-            pending.push_back({joinPath(current.path, dir.name),
-                               joinNative(nativeBase, listing.nativeName(dir)), current.depth + 1,
-                               nullptr});
-            if (++dirCount % 1000 == 0)
-                emit outMsg(WALK_MSG_TEXT, tr("scan %1 dirs").arg(dirCount));
-        }
-        // The next directories to enter are at the back.
-        const size_t window = std::min(pending.size(), size_t(ListAhead::MAX_OUTSTANDING));
-        for (size_t i = 1; i <= window && lister.hasRoom(); ++i) {
-            PendingDir &next = pending[pending.size() - i];
-            if (!next.ahead)
-                next.ahead = lister.start(next.nativePath);
-        }
-        if (isFirstDir) {
-            emit outMsg(WALK_MSG_TOTAL_STEPS, QString(), dirCount);
-            lowestPending = size_t(dirCount);
-        }
-        if (pending.size() < lowestPending) {
-            emit outMsg(WALK_MSG_STEP, QString(), 0);
-            lowestPending = pending.size();
-        }
-
-        for (ListedEntry &file : listing.files()) {
-            if (!filter.passesName(file.name))
-                continue;
-            // A file that is gone by now is simply not found.
-            if (!listing.fetchMeta(file) || (filter.needsMeta() && !filter.passesMeta(file.meta)))
-                continue;
-            auto *record = new CmpWalkFileInfo;
-            record->filePath = joinPath(current.path, file.name);
-            record->fileSize = file.meta.size;
-            if (file.meta.hasBirthTime) {
-                record->createTime = localTimeText(file.meta.birthMSecs);
-                record->createMSecs = file.meta.birthMSecs;
-            }
-            record->modifyTime = localTimeText(file.meta.modifyMSecs);
-            record->modifyMSecs = file.meta.modifyMSecs;
-            record->entry = {quint64(listing.device()), quint64(file.inode)};
-            record->dir = {quint64(listing.device()), quint64(listing.inode())};
-            emit s_foundFile(record);
-            if (m_cancel.load(std::memory_order_relaxed)) {
-                emit outMsg(WALK_MSG_TEXT, tr("compare canceled ..."));
-                break;
-            }
-            if (++foundCount % 100 == 0)
-                emit outMsg(WALK_MSG_TEXT, tr("search found %1 file .").arg(foundCount));
-        }
-
-        if (foundCount >= maxResultNum) {
-            emit outMsg(WALK_MSG_TEXT,
-                        tr("Current number of results %1 has exceeded the maximum number of "
-                           "results %2 !")
-                            .arg(foundCount)
-                            .arg(maxResultNum));
+int SearchFileData::walkDirs(const WalkRequest &request)
+{
+    // Its end stops every listing ahead.
+    WalkState state(request, m_listAheadEnabled.load(std::memory_order_relaxed), &m_cancel);
+    while (state.hasPending()) {
+        const std::shared_ptr<WalkDir> dir = enterDir(state);
+        reportProgress(state);
+        handOverFiles(state, *dir);
+        dir->release();
+        if (stopsAfterDir(state, request.maxResultNum))
             break;
-        }
-        if (m_cancel.load(std::memory_order_relaxed))
-            break;
-        isFirstDir = false;
+        state.leaveFirstDir();
     }
+    return state.foundCount();
+}
 
-    lister.finish();
+void SearchFileData::endWalk(int foundCount)
+{
     m_isDone.store(true);
     m_fileNums.store(foundCount);
     auto *endMarker = new CmpWalkFileInfo;
     endMarker->fileSize = -1;
     emit s_foundFile(endMarker);
+}
+
+std::shared_ptr<WalkDir> SearchFileData::enterDir(WalkState &state)
+{
+    std::shared_ptr<WalkDir> dir = state.enterNext();
+    for (std::shared_ptr<WalkDir> &subdir : dir->subdirs()) {
+        const int dirCount = state.addPending(std::move(subdir));
+        if (dirCount % 1000 == 0)
+            emit outMsg(WALK_MSG_TEXT, tr("scan %1 dirs").arg(dirCount));
+    }
+    return dir;
+}
+
+void SearchFileData::reportProgress(WalkState &state)
+{
+    if (state.isFirstDir()) {
+        emit outMsg(WALK_MSG_TOTAL_STEPS, QString(), state.dirCount());
+        state.setLowestPending(size_t(state.dirCount()));
+    }
+    if (state.takeStepDone())
+        emit outMsg(WALK_MSG_STEP, QString(), 0);
+}
+
+void SearchFileData::handOverFiles(WalkState &state, const WalkDir &dir)
+{
+    const WalkFilter &filter = state.filter();
+    for (const ListedEntry &file : dir.listing().files()) {
+        // A file that is gone by now is simply not found.
+        if (!file.passesName || !file.hasMeta
+            || (filter.needsMeta() && !filter.passesMeta(file.meta))) {
+            // A directory of many files that all fail a slow test would hold a cancel back
+            // for as long as the whole directory takes.
+            if (m_cancel.load(std::memory_order_relaxed))
+                return;
+            continue;
+        }
+        emit s_foundFile(makeRecord(dir, file));
+        if (m_cancel.load(std::memory_order_relaxed)) {
+            emit outMsg(WALK_MSG_TEXT, tr("compare canceled ..."));
+            return;
+        }
+        const int foundCount = state.countFound();
+        if (foundCount % 100 == 0)
+            emit outMsg(WALK_MSG_TEXT, tr("search found %1 file .").arg(foundCount));
+    }
+}
+
+bool SearchFileData::stopsAfterDir(const WalkState &state, int maxResultNum)
+{
+    if (state.foundCount() >= maxResultNum) {
+        emit outMsg(WALK_MSG_TEXT,
+                    tr("Current number of results %1 has exceeded the maximum number of "
+                       "results %2 !")
+                        .arg(state.foundCount())
+                        .arg(maxResultNum));
+        return true;
+    }
+    return m_cancel.load(std::memory_order_relaxed);
 }

@@ -9,6 +9,10 @@
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
+
+class WalkDir;
+class WalkState;
 
 // Which file system object an entry is: what a path named when it was found, whatever the
 // path names now.
@@ -62,6 +66,9 @@ public:
     bool isDone() const;
     bool isCancel() const;
     int getFileNums() const;
+    // Whether the walk may list directories ahead on helper threads (on by default); off, it
+    // lists each directory itself as it enters it. Read at the start of each walk.
+    void setListAheadEnabled(bool enabled);
 
 signals:
     void outMsg(int type, QString msg, qint64 value = 0);
@@ -82,9 +89,21 @@ public:
     void walk(const WalkRequest &request);
 
 private:
+    // Goes through the tree; returns the count of found files.
+    int walkDirs(const WalkRequest &request);
+    // The steps of one walk, in the order it takes them for each directory.
+    std::shared_ptr<WalkDir> enterDir(WalkState &state);
+    void reportProgress(WalkState &state);
+    void handOverFiles(WalkState &state, const WalkDir &dir);
+    // The result limit and the cancel, checked after each directory.
+    bool stopsAfterDir(const WalkState &state, int maxResultNum);
+    // However the walk ended: the flags, then the end marker.
+    void endWalk(int foundCount);
+
     std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_isDone{false};
     std::atomic<int> m_fileNums{0};
+    std::atomic<bool> m_listAheadEnabled{true};
 };
 
 #endif

@@ -13,6 +13,28 @@ bool listHas(const QStringList &list, QStringView text)
     return false;
 }
 
+bool isAscii(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// entry equals text lower-cased, for an ASCII text of the same length.
+bool equalsLoweredAscii(const QString &entry, QStringView text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        ushort c = text[i].unicode();
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        if (entry[i].unicode() != c)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 WalkFilter::WalkFilter(const WalkRequest &request)
@@ -44,6 +66,22 @@ void WalkFilter::setNamePattern(const QString &pattern)
     m_patternOn = true;
     m_pattern.setPattern(pattern);
     m_pattern.optimize();
+    QStringView literal(pattern);
+    const bool atStart = literal.startsWith(QLatin1Char('^'));
+    if (atStart)
+        literal = literal.mid(1);
+    const bool atEnd = literal.endsWith(QLatin1Char('$'));
+    if (atEnd)
+        literal.chop(1);
+    // Any of these can make a character mean more than itself; "#" and blanks only mean more
+    // with an option that the pattern is not given.
+    const QLatin1String special("\\^$.[]|()?*+{}");
+    for (const QChar c : literal) {
+        if (special.contains(c))
+            return;
+    }
+    m_literal = literal.toString();
+    m_literalKind = atStart ? (atEnd ? Whole : AtStart) : (atEnd ? AtEnd : Anywhere);
 }
 
 void WalkFilter::setMinSize(qint64 bytes)
@@ -81,34 +119,56 @@ void WalkFilter::setModifyEarlier(const QDateTime &bound)
     m_modifyEarlier = makeBound(bound);
 }
 
-bool WalkFilter::passesName(const QString &name) const
+bool WalkFilter::passesName(const QStringRef &name) const
 {
-    if (m_suffixOn) {
-        // As QFileInfo::suffix and completeSuffix: after the last and after the first dot.
-        const int lastDot = name.lastIndexOf(QLatin1Char('.'));
-        if (lastDot < 0 || lastDot == name.size() - 1)
-            return false;
-        if (!listHas(m_suffixes, QStringView(name).mid(lastDot + 1))) {
-            const int firstDot = name.indexOf(QLatin1Char('.'));
-            if (!m_suffixes.contains(name.mid(firstDot + 1).toLower()))
-                return false;
-        }
+    if (m_suffixOn && !passesSuffix(name))
+        return false;
+    return !m_patternOn || passesPattern(name);
+}
+
+bool WalkFilter::passesSuffix(QStringView name) const
+{
+    // As QFileInfo::suffix and completeSuffix: after the last and after the first dot.
+    const int lastDot = int(name.lastIndexOf(QLatin1Char('.')));
+    if (lastDot < 0 || lastDot == name.size() - 1)
+        return false;
+    if (listHas(m_suffixes, name.mid(lastDot + 1)))
+        return true;
+    const QStringView complete = name.mid(name.indexOf(QLatin1Char('.')) + 1);
+    if (!isAscii(complete))
+        return m_suffixes.contains(complete.toString().toLower());
+    // Lower-casing ASCII changes no length, so it is compared in place.
+    for (const QString &entry : m_suffixes) {
+        if (entry.size() == complete.size() && equalsLoweredAscii(entry, complete))
+            return true;
+    }
+    return false;
+}
+
+bool WalkFilter::passesPattern(const QStringRef &name) const
+{
+    switch (m_literalKind) {
+    case Anywhere:
+        return name.contains(m_literal);
+    case AtStart:
+        return name.startsWith(m_literal);
+    // "$" also matches before a newline that ends the subject.
+    case AtEnd:
+        return name.endsWith(m_literal)
+               || (name.endsWith(QLatin1Char('\n')) && name.chopped(1).endsWith(m_literal));
+    case Whole:
+        return name == m_literal || (name.endsWith(QLatin1Char('\n')) && name.chopped(1) == m_literal);
+    case NotLiteral:
+        break;
     }
     // A pattern that does not compile matches nothing (and is not asked, which would warn).
-    if (m_patternOn && (!m_pattern.isValid() || !m_pattern.match(name).hasMatch()))
-        return false;
-    return true;
+    return m_pattern.isValid() && m_pattern.match(name).hasMatch();
 }
 
 bool WalkFilter::needsMeta() const
 {
     return m_sizeOn || m_createLater.on || m_createEarlier.on || m_modifyLater.on
            || m_modifyEarlier.on;
-}
-
-bool WalkFilter::needsMetaOfEveryFile() const
-{
-    return needsMeta() && !m_suffixOn && !m_patternOn;
 }
 
 bool WalkFilter::passesMeta(const FileMeta &meta) const

@@ -17,15 +17,15 @@ public:
     // The chain of the request's switched-on criteria.
     explicit WalkFilter(const WalkRequest &request);
 
-    bool passesName(const QString &name) const;
+    bool passesName(const QStringRef &name) const;
     bool needsMeta() const;
-    // No name test can spare a file its metadata.
-    bool needsMetaOfEveryFile() const;
     bool passesMeta(const FileMeta &meta) const;
 
 private:
     void setSuffixes(const QStringList &suffixes);
     void setNamePattern(const QString &pattern);
+    bool passesPattern(const QStringRef &name) const;
+    bool passesSuffix(QStringView name) const;
     void setMinSize(qint64 bytes);
     void setCreateLater(const QDateTime &bound);
     void setCreateEarlier(const QDateTime &bound);
@@ -46,6 +46,11 @@ private:
     QStringList m_suffixes;
     bool m_patternOn = false;
     QRegularExpression m_pattern;
+    // A pattern without special characters, searched as text: the same matches without the
+    // cost of a match object per name.
+    enum LiteralKind { NotLiteral, Anywhere, AtStart, AtEnd, Whole };
+    LiteralKind m_literalKind = NotLiteral;
+    QString m_literal;
     bool m_sizeOn = false;
     qint64 m_minSize = 0;
     Bound m_createLater;

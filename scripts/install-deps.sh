@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what building, running and testing need.
-# Usage: scripts/install-deps.sh [--bench]   (--bench adds the benchmark's comparison tools)
+# Usage: scripts/install-deps.sh [--bench]
+#   --bench adds what the benchmarks compare against and profile with: fd (a parallel finder),
+#   strace and perf.
 set -eu
 
 packages=(cmake make g++ qtbase5-dev qtbase5-dev-tools xvfb xauth findutils)
-[ "${1:-}" = "--bench" ] && packages+=(strace)
+[ "${1:-}" = "--bench" ] && packages+=(fd-find strace linux-perf)
 
 missing=()
 for p in "${packages[@]}"; do

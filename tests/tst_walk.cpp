@@ -4,6 +4,8 @@
 #include "fixturefiles.h"
 #include "walklog.h"
 
+#include "listahead.h"
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -25,10 +27,17 @@ private slots:
     void thousandthDirAndHundredthFile();
     void cancelStopsAfterTheDirectory_data();
     void cancelStopsAfterTheDirectory();
+    void cancelSeenWhileTestingFiles_data();
+    void cancelSeenWhileTestingFiles();
+    void cancelAbandonsALargeListing();
+    void cancelAbandonsAListingAhead();
+    void listingAheadChangesNothing_data();
+    void listingAheadChangesNothing();
     void badStartWalksNothing_data();
     void badStartWalksNothing();
     void startSpellingsGiveCleanAbsolutePaths_data();
     void startSpellingsGiveCleanAbsolutePaths();
+    void startUpFromALinkIsListedWhereItIsNamed();
     void unreadableDirContributesNothing();
     void namesThatDoNotDecodeAreLeftOut();
     void requestsInAWorkerThreadEachEnd();
@@ -196,6 +205,141 @@ void TestWalk::cancelStopsAfterTheDirectory()
     QCOMPARE(log.endMarkers, 1);
 }
 
+void TestWalk::cancelSeenWhileTestingFiles_data()
+{
+    QTest::addColumn<WalkRequest>("request");
+    WalkRequest pattern;
+    pattern.isFileNameRe = true;
+    pattern.fileNameRe = "match";
+    WalkRequest suffix;
+    suffix.isFileSuffixType = true;
+    suffix.fileSuffixType = QStringList{"log"};
+    WalkRequest size;
+    size.isFileSize = true;
+    size.fileSizeLimit = 10;
+    QTest::newRow("name pattern") << pattern;
+    QTest::newRow("suffix") << suffix;
+    QTest::newRow("size") << size;
+}
+
+void TestWalk::cancelSeenWhileTestingFiles()
+{
+    QFETCH(WalkRequest, request);
+    // Many files that fail every test come before the one that passes them all.
+    QTemporaryDir root;
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(makeFile(root.filePath(QString("n%1.txt").arg(i, 3, 10, QChar('0')))));
+    QVERIFY(makeFile(root.filePath("zz-match.log"), 10));
+    QVERIFY(makeFile(root.filePath("sub/match.log"), 10));
+    request.searchPath = root.path();
+    // The start's listing is done when its step count goes out; its files are tested next.
+    WalkLog log = runWalk(request, {}, [](SearchFileData &worker, const WalkLog &soFar) {
+        if (soFar.events.last().startsWith("msg 2 "))
+            worker.setCancel(true);
+    });
+    QCOMPARE(log.events, (QStringList{"msg 2 1 ", "end"}));
+    QCOMPARE(log.fileNums, 0);
+    QVERIFY(log.doneBeforeEnd);
+}
+
+namespace {
+
+bool makeLargeDir(const QString &path)
+{
+    for (int i = 0; i < 3000; ++i) {
+        if (!makeFile(QString("%1/f%2").arg(path).arg(i, 4, 10, QChar('0')), 20))
+            return false;
+    }
+    return QDir(path).mkpath("a") && QDir(path).mkpath("b");
+}
+
+} // namespace
+
+void TestWalk::cancelAbandonsALargeListing()
+{
+    QTemporaryDir root;
+    QVERIFY(makeLargeDir(root.filePath("big")));
+    WalkRequest request;
+    request.searchPath = root.filePath("big");
+    request.isFileSize = true;
+    // A cancel that is already set when the listing starts leaves a directory of this size
+    // with nothing listed: neither the subdirectories counted nor a file handed over.
+    const WalkLog log = runWalk(request, {}, {},
+                                [](SearchFileData &worker) { worker.setCancel(true); });
+    QCOMPARE(log.events, (QStringList{"msg 2 0 ", "end"}));
+    QCOMPARE(log.fileNums, 0);
+}
+
+void TestWalk::cancelAbandonsAListingAhead()
+{
+    QTemporaryDir root;
+    QVERIFY(makeLargeDir(root.filePath("big")));
+    WalkRequest request;
+    request.isFileSize = true;
+    std::atomic<bool> cancel{true};
+    ListAhead lister(request, true, &cancel);
+    // The start is small, so it is listed whole; "big" is offered to the helpers, if the
+    // machine has cores for any, and whoever lists it gives up.
+    const std::shared_ptr<WalkDir> start = lister.startAt(root.path());
+    lister.enter(*start);
+    QCOMPARE(start->subdirs().size(), size_t(1));
+    WalkDir &big = *start->subdirs().front();
+    lister.enter(big);
+    QVERIFY(big.listing().isAbandoned());
+    QVERIFY(big.listing().files().empty());
+    QVERIFY(big.subdirs().empty());
+    lister.finish();
+    // A listed directory holds its subdirectories, which point back at it.
+    start->release();
+}
+
+void TestWalk::listingAheadChangesNothing_data()
+{
+    QTest::addColumn<WalkRequest>("request");
+    WalkRequest everything;
+    WalkRequest suffix;
+    suffix.isFileSuffixType = true;
+    suffix.fileSuffixType = QStringList{"log"};
+    WalkRequest pattern;
+    pattern.isFileNameRe = true;
+    pattern.fileNameRe = "^[a-m]";
+    WalkRequest size;
+    size.isFileSize = true;
+    size.fileSizeLimit = 2;
+    QTest::newRow("every file") << everything;
+    QTest::newRow("suffix") << suffix;
+    QTest::newRow("pattern") << pattern;
+    QTest::newRow("size") << size;
+}
+
+void TestWalk::listingAheadChangesNothing()
+{
+    QFETCH(WalkRequest, request);
+    // Wide and deep enough for helpers to list well ahead of the walk, with a link to a
+    // sibling (walked twice) and one back to an ancestor (walked once).
+    QTemporaryDir root;
+    const QStringList names{"Alpha.log", "beta.txt", "mu.log", "Zed"};
+    for (int a = 0; a < 10; ++a) {
+        for (int b = 0; b < 10; ++b) {
+            for (int c = 0; c < 10; ++c) {
+                const QString dir = QString("%1/D%2/d%3/%4").arg(root.path()).arg(a).arg(b).arg(c);
+                for (int n = 0; n < names.size(); ++n)
+                    QVERIFY(makeFile(dir + "/" + names[n], (a + b + c + n) % 4));
+            }
+        }
+    }
+    QVERIFY(makeLink(root.filePath("D2"), root.filePath("D5/d5/sibling")));
+    QVERIFY(makeLink(root.filePath("D7"), root.filePath("D7/d1/3/up")));
+    request.searchPath = root.path();
+    const WalkLog ahead = runWalk(request);
+    const WalkLog alone = runWalk(request, {}, {}, [](SearchFileData &worker) {
+        worker.setListAheadEnabled(false);
+    });
+    QCOMPARE(ahead.events, alone.events);
+    QVERIFY(ahead.events.contains("msg 1 0 scan 1000 dirs"));
+    QVERIFY(ahead.records.size() > 1000);
+}
+
 void TestWalk::badStartWalksNothing_data()
 {
     QTest::addColumn<QString>("start");
@@ -248,6 +392,27 @@ void TestWalk::startSpellingsGiveCleanAbsolutePaths()
     for (const CmpWalkFileInfo &r : log.records)
         paths << r.filePath;
     QCOMPARE(paths, (QStringList{root.filePath("sub/f"), root.filePath("sub/deeper/g")}));
+}
+
+void TestWalk::startUpFromALinkIsListedWhereItIsNamed()
+{
+    // lexical/link/.. names lexical, but the kernel resolves it to real/parent, whose files
+    // partly share lexical's names.
+    QTemporaryDir root;
+    QVERIFY(makeFile(root.filePath("real/parent/hit.txt"), 7));
+    QVERIFY(makeFile(root.filePath("real/parent/only-real.txt")));
+    QVERIFY(QDir(root.path()).mkpath("real/parent/child"));
+    QVERIFY(makeFile(root.filePath("lexical/hit.txt"), 3));
+    QVERIFY(makeLink(root.filePath("real/parent/child"), root.filePath("lexical/link")));
+    WalkRequest request;
+    request.searchPath = root.filePath("lexical/link/..");
+    const WalkLog log = runWalk(request);
+    QCOMPARE(log.paths(root.path()), QStringList{"lexical/hit.txt"});
+    const CmpWalkFileInfo &record = log.records.first();
+    QCOMPARE(record.fileSize, qint64(3));
+    struct stat st;
+    QCOMPARE(::lstat(QFile::encodeName(record.filePath).constData(), &st), 0);
+    QCOMPARE(record.entry, (FileIdentity{quint64(st.st_dev), quint64(st.st_ino)}));
 }
 
 void TestWalk::unreadableDirContributesNothing()

@@ -5,6 +5,8 @@
 #include "fixturefiles.h"
 #include "walklog.h"
 
+#include "listahead.h"
+
 #include <QTemporaryDir>
 
 #include <ctime>
@@ -65,10 +67,13 @@ private slots:
     void loopsOfLinksEnd_data();
     void loopsOfLinksEnd();
     void deepTree();
+    void moreOpenParentsThanTheBound_data();
+    void moreOpenParentsThanTheBound();
     void noBirthTime_data();
     void noBirthTime();
     void recordsAsQtListsThem_data();
     void recordsAsQtListsThem();
+    void largeDirectoryInQtsOrder();
 };
 
 void TestWalkFilter::initTestCase()
@@ -287,6 +292,47 @@ void TestWalkFilter::deepTree()
                           QDir(root.path()).relativeFilePath(deepest + "/deeper/last")}));
 }
 
+void TestWalkFilter::moreOpenParentsThanTheBound_data()
+{
+    QTest::addColumn<bool>("listAhead");
+    // Helpers open the waiting subdirectories early; the walk alone leaves them all waiting.
+    QTest::newRow("listing ahead") << true;
+    QTest::newRow("the walk alone") << false;
+}
+
+void TestWalkFilter::moreOpenParentsThanTheBound()
+{
+    QFETCH(bool, listAhead);
+    // Each level's "b" is entered before its "a", so every level waits with a subdirectory
+    // not yet opened: deeper down, more parents than the walk keeps open.
+    QTemporaryDir root;
+    QString level = root.path();
+    for (int i = 0; i < 100; ++i) {
+        QVERIFY(makeFile(level + "/a/f" + QString::number(i), i));
+        level += "/b";
+    }
+    QVERIFY(makeFile(level + "/last"));
+    WalkRequest request;
+    request.searchPath = root.path();
+    const auto openFds = [] {
+        return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+    };
+    const int before = openFds();
+    int most = before;
+    const WalkLog log = runWalk(
+        request, [&](SearchFileData &, const WalkLog &) { most = std::max(most, openFds()); }, {},
+        [listAhead](SearchFileData &worker) { worker.setListAheadEnabled(listAhead); });
+    // Kept parents, plus one listing under way on each thread that lists.
+    QVERIFY2(most - before <= ListAhead::MAX_OPEN_DIRS + ListAhead::MAX_HELPERS + 1,
+             qPrintable(QString("%1 descriptors open at once").arg(most - before)));
+    QStringList records;
+    for (const CmpWalkFileInfo &r : log.records)
+        records << QString("%1|%2|%3|%4|%5|%6").arg(r.filePath).arg(r.fileSize).arg(r.createTime, r.modifyTime)
+                       .arg(r.createMSecs).arg(r.modifyMSecs);
+    QCOMPARE(records, referenceWalk(root.path()));
+    QCOMPARE(records.size(), 101);
+}
+
 void TestWalkFilter::noBirthTime_data()
 {
     QTest::addColumn<bool>("createLater");
@@ -365,6 +411,25 @@ void TestWalkFilter::recordsAsQtListsThem()
                        .arg(r.createMSecs).arg(r.modifyMSecs);
     QCOMPARE(records, referenceWalk(root.path()));
     QVERIFY(records.size() > dirs.size() * names.size());
+}
+
+void TestWalkFilter::largeDirectoryInQtsOrder()
+{
+    // Enough names that a directory is sorted in runs that are then merged.
+    QTemporaryDir root;
+    const QStringList stems{"a", "B", "\u00e4", "\u00c4x", "z", "Z_", "\u03c3", "1"};
+    for (int i = 0; i < 17000; ++i) {
+        const QString name = stems[i % stems.size()] + QString::number(i * 7919 % 17011);
+        QVERIFY(makeFile(root.filePath(name)));
+    }
+    WalkRequest request;
+    request.searchPath = root.path();
+    const WalkLog log = runWalk(request);
+    QStringList records;
+    for (const CmpWalkFileInfo &r : log.records)
+        records << QString("%1|%2|%3|%4|%5|%6").arg(r.filePath).arg(r.fileSize).arg(r.createTime, r.modifyTime)
+                       .arg(r.createMSecs).arg(r.modifyMSecs);
+    QCOMPARE(records, referenceWalk(root.path()));
 }
 
 FILESEARCH_TEST_GUILESS_MAIN(TestWalkFilter)

@@ -31,9 +31,13 @@ struct WalkLog
     QStringList messages() const { return events.filter(QRegularExpression("^msg ")); }
 };
 
-// Runs one walk in this thread. onRecord, if given, runs after each real record is logged.
-inline WalkLog runWalk(const WalkRequest &request,
-                       const std::function<void(SearchFileData &, const WalkLog &)> &onRecord = {})
+using WalkHook = std::function<void(SearchFileData &, const WalkLog &)>;
+
+// Runs one walk in this thread. onRecord, if given, runs after each real record is logged,
+// onMessage after each message; prepare before the walk starts.
+inline WalkLog runWalk(const WalkRequest &request, const WalkHook &onRecord = {},
+                       const WalkHook &onMessage = {},
+                       const std::function<void(SearchFileData &)> &prepare = {})
 {
     SearchFileData worker;
     WalkLog log;
@@ -57,7 +61,11 @@ inline WalkLog runWalk(const WalkRequest &request,
     });
     QObject::connect(&worker, &SearchFileData::outMsg, [&](int type, const QString &msg, qint64 value) {
         log.events << QString("msg %1 %2 %3").arg(type).arg(value).arg(msg);
+        if (onMessage)
+            onMessage(worker, log);
     });
+    if (prepare)
+        prepare(worker);
     worker.walk(request);
     return log;
 }

@@ -1,0 +1,24 @@
+#ifndef BENCHCASE_H
+#define BENCHCASE_H
+
+#include "walkrequest.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One job of the walk benchmark, as the walk, find and fd each express it.
+struct BenchCase
+{
+    QString name;
+    QStringList findArgs;
+    QStringList fdArgs;
+    // The start path is filled in when it runs.
+    WalkRequest request;
+
+    // The four cases on the benchmark's tree at tree: (a) a suffix, (b) a name pattern that
+    // matches nothing, (c) size and modification time, (d) all seven criteria.
+    static QList<BenchCase> all(const QString &tree);
+};
+
+#endif

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QThread>
 #include <QTreeWidgetItemIterator>
 #include <QVector>
@@ -104,6 +105,30 @@ void addHistoryEntry(QStringList &history, QComboBox *comboBox, const QString &t
     if (history.isEmpty() || history.last() != defaultEntry)
         history.append(defaultEntry);
 }
+// Sets every row whose check state reads `from` to `to`. Announced one row at a time, each
+// change makes the view look up that row's place and repaint it; the rows are changed with the
+// model silent and announced once, as one range.
+void replaceCheckStates(QTreeWidget *list, Qt::CheckState from, Qt::CheckState to)
+{
+    QAbstractItemModel *model = list->model();
+    QTreeWidgetItem *first = nullptr;
+    QTreeWidgetItem *last = nullptr;
+    {
+        const QSignalBlocker silent(model);
+        for (QTreeWidgetItemIterator it(list); *it; ++it) {
+            if ((*it)->checkState(0) == from) {
+                (*it)->setCheckState(0, to);
+                if (!first)
+                    first = *it;
+                last = *it;
+            }
+        }
+    }
+    if (first) {
+        emit model->dataChanged(model->index(list->indexOfTopLevelItem(first), 0),
+                                model->index(list->indexOfTopLevelItem(last), 0), {Qt::CheckStateRole});
+    }
+}
 } // namespace
 
 QString getShortFilePath(const QString &filePath)
@@ -123,6 +148,9 @@ FileSearchWin::FileSearchWin(QWidget *parent)
     ui.fileSuffixType->lineEdit()->setPlaceholderText(QStringLiteral("doc|docx|ppt"));
     ui.treeWidget->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui.treeWidget->setAlternatingRowColors(true);
+    // Every row has one height; told so, the view places rows by arithmetic instead of summing
+    // the heights of all rows above one.
+    ui.treeWidget->setUniformRowHeights(true);
     // Sized to contents, the list asks for every cell's size on each relayout.
     ui.treeWidget->setItemDelegate(new SizeHintCacheDelegate(ui.treeWidget->model(), ui.treeWidget));
     connect(ui.treeWidget, &QTreeWidget::itemPressed, this, &FileSearchWin::on_itemClicked);
@@ -421,18 +449,12 @@ void FileSearchWin::on_sort(int logicalIndex, Qt::SortOrder order)
 
 void FileSearchWin::on_selectAll()
 {
-    for (QTreeWidgetItemIterator it(ui.treeWidget); *it; ++it) {
-        if ((*it)->checkState(0) == Qt::Unchecked)
-            (*it)->setCheckState(0, Qt::Checked);
-    }
+    replaceCheckStates(ui.treeWidget, Qt::Unchecked, Qt::Checked);
 }
 
 void FileSearchWin::on_selectNone()
 {
-    for (QTreeWidgetItemIterator it(ui.treeWidget); *it; ++it) {
-        if ((*it)->checkState(0) == Qt::Checked)
-            (*it)->setCheckState(0, Qt::Unchecked);
-    }
+    replaceCheckStates(ui.treeWidget, Qt::Checked, Qt::Unchecked);
 }
 
 // ---- History ----

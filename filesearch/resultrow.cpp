@@ -6,43 +6,127 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-// Both identities packed into one value: four numbers in one role cost a fraction of four roles.
-constexpr int IDENTITY_ROLE = Qt::UserRole + 2;
+// The keys that no column shows, packed into one value of column 0: every further role, and
+// every column holding data of its own, costs a row a block of memory.
+constexpr int PACKED_KEYS_ROLE = Qt::UserRole + 2;
 
-struct PackedIdentity
-{
-    FileIdentity entry;
-    FileIdentity dir;
+// Layout of the packed keys: a flags byte, then 64-bit values in this order, each only when
+// its flag says so: creation time, modification time, entry device, entry inode, directory
+// inode, directory device (when it is not the entry's: an entry sits on its directory's device
+// unless it is a mount point).
+enum PackedFlag : char {
+    HAS_CREATE = 1,
+    HAS_MODIFY = 2,
+    OWN_DIR_DEVICE = 4,
 };
 
-PackedIdentity unpack(const QTreeWidgetItem *row)
+class PackedKeys
 {
-    PackedIdentity ids;
-    const QByteArray packed = row->data(0, IDENTITY_ROLE).toByteArray();
-    if (packed.size() == int(sizeof ids))
-        memcpy(&ids, packed.constData(), sizeof ids);
-    return ids;
+public:
+    explicit PackedKeys(const QByteArray &bytes)
+        : m_bytes(bytes)
+    {
+    }
+
+    static QByteArray pack(const CmpWalkFileInfo &record)
+    {
+        const bool ownDirDevice = record.dir.device != record.entry.device;
+        const bool hasCreate = !record.createTime.isEmpty();
+        quint64 values[6];
+        int count = 0;
+        if (hasCreate)
+            values[count++] = quint64(record.createMSecs);
+        values[count++] = quint64(record.modifyMSecs);
+        values[count++] = record.entry.device;
+        values[count++] = record.entry.inode;
+        values[count++] = record.dir.inode;
+        if (ownDirDevice)
+            values[count++] = record.dir.device;
+        // Made at its final size: a grown array would keep its spare room in every row.
+        QByteArray bytes(1 + count * 8, Qt::Uninitialized);
+        bytes[0] = char((hasCreate ? HAS_CREATE : 0) | HAS_MODIFY | (ownDirDevice ? OWN_DIR_DEVICE : 0));
+        memcpy(bytes.data() + 1, values, size_t(count) * 8);
+        return bytes;
+    }
+
+    bool createTime(qint64 *msecs) const { return read(0, HAS_CREATE, msecs); }
+    bool modifyTime(qint64 *msecs) const { return read(1, HAS_MODIFY, msecs); }
+
+    FileIdentity entry() const
+    {
+        return {field(2), field(3)};
+    }
+
+    FileIdentity dir() const
+    {
+        if (m_bytes.isEmpty())
+            return {};
+        const bool own = flags() & OWN_DIR_DEVICE;
+        return {own ? field(5) : field(2), field(4)};
+    }
+
+private:
+    char flags() const { return m_bytes.isEmpty() ? 0 : m_bytes.at(0); }
+
+    // The n-th value of the layout, 0 when the row holds no such value.
+    quint64 field(int n) const
+    {
+        if (m_bytes.isEmpty())
+            return 0;
+        int skipped = 0;
+        for (int i = 0; i < n; ++i) {
+            if ((i == 0 && !(flags() & HAS_CREATE)) || (i == 1 && !(flags() & HAS_MODIFY)))
+                ++skipped;
+        }
+        const int offset = 1 + (n - skipped) * 8;
+        quint64 value = 0;
+        if (offset + 8 <= m_bytes.size())
+            memcpy(&value, m_bytes.constData() + offset, sizeof value);
+        return value;
+    }
+
+    bool read(int n, PackedFlag flag, qint64 *msecs) const
+    {
+        if (!(flags() & flag))
+            return false;
+        *msecs = qint64(field(n));
+        return true;
+    }
+
+    const QByteArray m_bytes;
+};
+
+PackedKeys packedKeys(const QTreeWidgetItem *row)
+{
+    return PackedKeys(row->data(0, PACKED_KEYS_ROLE).toByteArray());
+}
+
+bool hasControlCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const ushort code = c.unicode();
+        return code < 0x20 || (code >= 0x7f && code < 0xa0);
+    });
 }
 
 } // namespace
 
 QTreeWidgetItem *ResultRow::make(const CmpWalkFileInfo &record)
 {
-    auto *row = new QTreeWidgetSortItem({getShortFilePath(record.filePath), tranFileSize(record.fileSize),
-                                         record.createTime, record.modifyTime},
+    // A path of up to 80 units is shown as it is, and then shares the tool tip's text.
+    QString shown = getShortFilePath(record.filePath);
+    if (hasControlCharacter(shown))
+        shown = visibleText(shown);
+    auto *row = new QTreeWidgetSortItem({shown, tranFileSize(record.fileSize), record.createTime, record.modifyTime},
                                         ITEM_TYPE);
     row->setData(0, Qt::ToolTipRole, record.filePath);
     row->setData(1, QTreeWidgetSortItem::SORT_KEY_ROLE, record.fileSize);
-    // Times sort on their instants; a file without a creation time has no key and sorts least.
-    if (!record.createTime.isEmpty())
-        row->setData(2, QTreeWidgetSortItem::SORT_KEY_ROLE, record.createMSecs);
-    row->setData(3, QTreeWidgetSortItem::SORT_KEY_ROLE, record.modifyMSecs);
-    const PackedIdentity ids{record.entry, record.dir};
-    row->setData(0, IDENTITY_ROLE, QByteArray(reinterpret_cast<const char *>(&ids), sizeof ids));
+    row->setData(0, PACKED_KEYS_ROLE, PackedKeys::pack(record));
     row->setCheckState(0, Qt::Unchecked);
     return row;
 }
@@ -54,10 +138,16 @@ QString ResultRow::fullPath(const QTreeWidgetItem *row)
 
 FileIdentity ResultRow::entryIdentity(const QTreeWidgetItem *row)
 {
-    return unpack(row).entry;
+    return packedKeys(row).entry();
 }
 
 FileIdentity ResultRow::dirIdentity(const QTreeWidgetItem *row)
 {
-    return unpack(row).dir;
+    return packedKeys(row).dir();
+}
+
+bool ResultRow::timeKey(const QTreeWidgetItem *row, int column, qint64 *msecs)
+{
+    const PackedKeys keys = packedKeys(row);
+    return column == 2 ? keys.createTime(msecs) : keys.modifyTime(msecs);
 }

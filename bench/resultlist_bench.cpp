@@ -1,0 +1,259 @@
+// Times the result list of a shown search window at large sizes, and what each row costs.
+// Usage: resultlist_bench [ROWS ...]   (default 10000 100000 500000)
+// For each size, in one fresh window:
+//   1. memory per row: the rows made by the window's own slot, one record each, then the list
+//      laid out; heap in use (mallinfo2) and resident size, each before and after, per row;
+//   2. "Select All", "Select None", a header click on "File Path" and on "File Size", "Clear":
+//      each from the call to the end of the event processing it causes (layout, paint);
+//   3. rows streaming in: a search whose walk is held back while another thread emits N records
+//      through the worker's own queued signal, as fast as it can, then the end marker; printed
+//      are the time from the click to the status text and the longest stall of the GUI thread
+//      (the longest gap between two ticks of a 1 ms timer in it) while the rows stream in.
+
+#include "filesearchwin.h"
+#include "searchfiledata.h"
+#include "searchwinutil.h"
+
+#include <QApplication>
+#include <QBasicTimer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <malloc.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+double heapBytes()
+{
+    return double(mallinfo2().uordblks + mallinfo2().hblkhd);
+}
+
+double residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+// A record as the walk makes one for a file in a two-level project tree: 50-70 characters.
+CmpWalkFileInfo *makeRecord(int i)
+{
+    auto *record = new CmpWalkFileInfo;
+    record->filePath = QStringLiteral("/home/someone/work/project%1/src/module%2/source_file_%3.txt")
+                           .arg(i / 10000)
+                           .arg(i / 100 % 100)
+                           .arg(i);
+    record->fileSize = qint64(i) * 7919 % 50000000;
+    record->createMSecs = 1500000000000LL + qint64(i) * 1000;
+    record->modifyMSecs = record->createMSecs + 5000;
+    record->createTime = QStringLiteral("24/01/%1 12:%2:00").arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
+                             .arg(i % 60, 2, 10, QLatin1Char('0'));
+    record->modifyTime = QStringLiteral("24/02/%1 13:%2:00").arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
+                             .arg(i % 60, 2, 10, QLatin1Char('0'));
+    record->entry = {2049, quint64(1000000 + i)};
+    record->dir = {2049, quint64(900000 + i / 100)};
+    return record;
+}
+
+CmpWalkFileInfo *endMarker()
+{
+    auto *record = new CmpWalkFileInfo;
+    record->fileSize = -1;
+    return record;
+}
+
+void deliver(FileSearchWin &win, CmpWalkFileInfo *record)
+{
+    QMetaObject::invokeMethod(&win, "on_foundFile", Qt::DirectConnection, Q_ARG(CmpWalkFileInfo *, record));
+}
+
+// Runs the event processing that a step leaves behind (delayed layouts, paints) until a pass
+// finds nothing left that takes time.
+void settle()
+{
+    for (int quiet = 0; quiet < 3;) {
+        QElapsedTimer pass;
+        pass.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        quiet = pass.nsecsElapsed() < 200000 ? quiet + 1 : 0;
+    }
+}
+
+template<typename Step>
+double timed(Step step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    settle();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void clickSection(QTreeWidget *list, int section)
+{
+    QHeaderView *header = list->header();
+    const QPoint pos(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                     header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
+}
+
+// The longest time the GUI thread went without running its event loop, seen as the longest
+// gap between two ticks of a 1 ms timer.
+class StallProbe : public QObject
+{
+public:
+    void start()
+    {
+        m_worst = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start(1, Qt::PreciseTimer, this);
+    }
+    double stop()
+    {
+        m_timer.stop();
+        return m_worst / 1e6;
+    }
+
+protected:
+    void timerEvent(QTimerEvent *) override
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_worst = std::max(m_worst, now - m_last);
+        m_last = now;
+    }
+
+private:
+    QBasicTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+};
+
+void prepare(FileSearchWin &win, const QString &dir)
+{
+    child<QLineEdit>(&win, "searchDirLineEdit")->setText(dir);
+    child<QSpinBox>(&win, "maxResultNum")->setValue(10000);
+    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
+    child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
+}
+
+bool allChecked(QTreeWidget *list, Qt::CheckState state)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->checkState(0) != state)
+            return false;
+    }
+    return true;
+}
+
+int runSize(int rows)
+{
+    auto *win = new FileSearchWin;
+    win->resize(1000, 700);
+    win->show();
+    if (!QTest::qWaitForWindowExposed(win))
+        return 1;
+    auto *list = child<QTreeWidget>(win, "treeWidget");
+    settle();
+    const double heapEmpty = heapBytes();
+    const double rssEmpty = residentBytes();
+    QElapsedTimer fill;
+    fill.start();
+    for (int i = 0; i < rows; ++i)
+        deliver(*win, makeRecord(i));
+    deliver(*win, endMarker());
+    settle();
+    const double fillMs = fill.nsecsElapsed() / 1e6;
+    if (list->topLevelItemCount() != rows) {
+        std::fprintf(stderr, "wrong row count %d\n", list->topLevelItemCount());
+        return 1;
+    }
+    const double heapPerRow = (heapBytes() - heapEmpty) / rows;
+    const double rssPerRow = (residentBytes() - rssEmpty) / rows;
+
+    const double selectAll = timed([win] { QMetaObject::invokeMethod(win, "on_selectAll"); });
+    const bool allOn = allChecked(list, Qt::Checked);
+    const double selectNone = timed([win] { QMetaObject::invokeMethod(win, "on_selectNone"); });
+    const bool allOff = allChecked(list, Qt::Unchecked);
+    const double sortPath = timed([list] { clickSection(list, 0); });
+    const double sortSize = timed([list] { clickSection(list, 1); });
+    const double clear = timed([win] { QMetaObject::invokeMethod(win, "on_clear"); });
+    if (!allOn || !allOff || list->topLevelItemCount() != 0) {
+        std::fprintf(stderr, "wrong check states or rows left\n");
+        return 1;
+    }
+
+    // Rows streaming in through the worker's queued signal while a search waits.
+    QTemporaryDir empty;
+    prepare(*win, empty.path());
+    SearchFileData emitter;
+    // Queued: the feeding thread stands in for the worker thread, as in the window's own wiring.
+    QObject::connect(&emitter, SIGNAL(s_foundFile(CmpWalkFileInfo *)), win,
+                     SLOT(on_foundFile(CmpWalkFileInfo *)), Qt::QueuedConnection);
+    StallProbe probe;
+    double streamMs = 0;
+    double worstStall = 0;
+    {
+        WorkerBlocker blocker(win); // the real walk waits: only the fed records arrive
+        std::thread feeder([&emitter, rows] {
+            for (int i = 0; i < rows; ++i)
+                emit emitter.s_foundFile(makeRecord(i));
+            emit emitter.s_foundFile(endMarker());
+        });
+        QElapsedTimer timer;
+        timer.start();
+        probe.start();
+        clickSearch(win);
+        worstStall = probe.stop();
+        streamMs = timer.nsecsElapsed() / 1e6;
+        feeder.join();
+    }
+    settle();
+    const int streamed = list->topLevelItemCount();
+    delete win;
+    settle(); // the held walk's own end marker is dropped with the window
+
+    std::printf("%7d rows | %6.0f B heap, %6.0f B RSS per row | fill %7.1f ms | select all %8.1f ms | "
+                "select none %8.1f ms | sort path %7.1f ms | sort size %7.1f ms | clear %7.1f ms | "
+                "stream %7.1f ms (%d rows), longest stall %6.1f ms\n",
+                rows, heapPerRow, rssPerRow, fillMs, selectAll, selectNone, sortPath, sortSize, clear,
+                streamMs, streamed, worstStall);
+    std::fflush(stdout);
+    return streamed == rows ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The window reads and writes its history at open and close: never the user's own.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << QByteArray(argv[i]).toInt();
+    if (sizes.isEmpty())
+        sizes = {10000, 100000, 500000};
+    std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
+    for (const int rows : qAsConst(sizes)) {
+        if (rows <= 0 || runSize(rows) != 0)
+            return 1;
+    }
+    return 0;
+}

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 #include <thread>
@@ -81,26 +82,39 @@ void deliver(FileSearchWin &win, CmpWalkFileInfo *record)
     QMetaObject::invokeMethod(&win, "on_foundFile", Qt::DirectConnection, Q_ARG(CmpWalkFileInfo *, record));
 }
 
-// Runs the event processing that a step leaves behind (delayed layouts, paints) until a pass
-// finds nothing left that takes time.
-void settle()
+// Runs the event processing that a step leaves behind (delayed layouts, paints, rows freed in
+// slices) until a pass finds nothing left that takes time; returns the longest pass.
+double settle()
 {
+    double longest = 0;
     for (int quiet = 0; quiet < 3;) {
         QElapsedTimer pass;
         pass.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        quiet = pass.nsecsElapsed() < 200000 ? quiet + 1 : 0;
+        const double ms = pass.nsecsElapsed() / 1e6;
+        longest = std::max(longest, ms);
+        quiet = ms < 0.2 ? quiet + 1 : 0;
     }
+    return longest;
 }
 
+// How long a step holds the GUI thread at most (the call itself or one pass of the event
+// processing that follows), and how long until everything it caused is done.
+struct StepTime
+{
+    double longest;
+    double total;
+};
+
 template<typename Step>
-double timed(Step step)
+StepTime timed(Step step)
 {
     QElapsedTimer timer;
     timer.start();
     step();
-    settle();
-    return timer.nsecsElapsed() / 1e6;
+    const double call = timer.nsecsElapsed() / 1e6;
+    const double pass = settle();
+    return {std::max(call, pass), timer.nsecsElapsed() / 1e6};
 }
 
 void clickSection(QTreeWidget *list, int section)
@@ -186,13 +200,13 @@ int runSize(int rows)
     const double heapPerRow = (heapBytes() - heapEmpty) / rows;
     const double rssPerRow = (residentBytes() - rssEmpty) / rows;
 
-    const double selectAll = timed([win] { QMetaObject::invokeMethod(win, "on_selectAll"); });
+    const StepTime selectAll = timed([win] { QMetaObject::invokeMethod(win, "on_selectAll"); });
     const bool allOn = allChecked(list, Qt::Checked);
-    const double selectNone = timed([win] { QMetaObject::invokeMethod(win, "on_selectNone"); });
+    const StepTime selectNone = timed([win] { QMetaObject::invokeMethod(win, "on_selectNone"); });
     const bool allOff = allChecked(list, Qt::Unchecked);
-    const double sortPath = timed([list] { clickSection(list, 0); });
-    const double sortSize = timed([list] { clickSection(list, 1); });
-    const double clear = timed([win] { QMetaObject::invokeMethod(win, "on_clear"); });
+    const StepTime sortPath = timed([list] { clickSection(list, 0); });
+    const StepTime sortSize = timed([list] { clickSection(list, 1); });
+    const StepTime clear = timed([win] { QMetaObject::invokeMethod(win, "on_clear"); });
     if (!allOn || !allOff || list->topLevelItemCount() != 0) {
         std::fprintf(stderr, "wrong check states or rows left\n");
         return 1;
@@ -225,14 +239,22 @@ int runSize(int rows)
     }
     settle();
     const int streamed = list->topLevelItemCount();
+    if (qEnvironmentVariableIsSet("FLAT_DIR")) {
+        prepare(*win, qEnvironmentVariable("FLAT_DIR"));
+        child<QSpinBox>(win, "maxResultNum")->setValue(rows);
+        QElapsedTimer t; t.start(); probe.start(); clickSearch(win); const double st = probe.stop();
+        std::printf("real walk: %.0f ms, %d rows, longest stall %.1f ms\n", t.nsecsElapsed()/1e6, list->topLevelItemCount(), st);
+        settle();
+    }
     delete win;
     settle(); // the held walk's own end marker is dropped with the window
 
-    std::printf("%7d rows | %6.0f B heap, %6.0f B RSS per row | fill %7.1f ms | select all %8.1f ms | "
-                "select none %8.1f ms | sort path %7.1f ms | sort size %7.1f ms | clear %7.1f ms | "
-                "stream %7.1f ms (%d rows), longest stall %6.1f ms\n",
-                rows, heapPerRow, rssPerRow, fillMs, selectAll, selectNone, sortPath, sortSize, clear,
-                streamMs, streamed, worstStall);
+    std::printf("%7d rows | %5.0f B heap, %5.0f B RSS per row | fill %6.0f ms | longest block / until settled, "
+                "ms: select all %.1f / %.1f, select none %.1f / %.1f, sort path %.1f / %.1f, "
+                "sort size %.1f / %.1f, clear %.1f / %.1f | stream %.0f ms (%d rows), longest stall %.1f ms\n",
+                rows, heapPerRow, rssPerRow, fillMs, selectAll.longest, selectAll.total, selectNone.longest,
+                selectNone.total, sortPath.longest, sortPath.total, sortSize.longest, sortSize.total,
+                clear.longest, clear.total, streamMs, streamed, worstStall);
     std::fflush(stdout);
     return streamed == rows ? 0 : 1;
 }

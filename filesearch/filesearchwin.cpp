@@ -49,6 +49,11 @@ constexpr int FLUSH_INTERVAL_MS = 100;
 // A fast walk hands rows over sooner: the list takes them in (and measures the first ones)
 // while the walk still runs, and the end of the search finds little left to do.
 constexpr int FLUSH_BATCH_ROWS = 2000;
+// Each hand-over makes the view lay out the whole list again (about 0.1 us per row). Handing
+// over a share of the list at least, and no more often than once per this many rows in
+// milliseconds, keeps that to a fraction of the GUI thread however long the list grows.
+constexpr int FLUSH_BATCH_SHARE = 4;
+constexpr int FLUSH_ROWS_PER_MS = 1000;
 
 // Qt's static message boxes keep their box on the stack as a child of the window. Closing the
 // window from inside the box's event loop (a timer, the host closing its windows) deletes the
@@ -163,7 +168,6 @@ FileSearchWin::FileSearchWin(QWidget *parent)
             SLOT(on_sort(int, Qt::SortOrder)));
 
     m_flushTimer.setSingleShot(true);
-    m_flushTimer.setInterval(FLUSH_INTERVAL_MS);
     connect(&m_flushTimer, &QTimer::timeout, this, &FileSearchWin::flushPending);
 
     createWorkThread();
@@ -359,7 +363,7 @@ void FileSearchWin::on_childThreadMsg(int type, QString msg, qint64 value)
     case WALK_MSG_TEXT:
         m_pendingInfo.append(msg);
         if (!m_flushTimer.isActive())
-            m_flushTimer.start();
+            m_flushTimer.start(FLUSH_INTERVAL_MS);
         break;
     case WALK_MSG_TOTAL_STEPS:
         m_progressWin->setTotalSteps(int(value));
@@ -371,7 +375,7 @@ void FileSearchWin::on_childThreadMsg(int type, QString msg, qint64 value)
         ++m_progressStep;
         m_isStepPending = true;
         if (!m_flushTimer.isActive())
-            m_flushTimer.start();
+            m_flushTimer.start(FLUSH_INTERVAL_MS);
         break;
     default:
         break;
@@ -391,12 +395,12 @@ void FileSearchWin::on_foundFile(CmpWalkFileInfo *nodeInfo)
     }
     if (m_isClosing)
         return;
-    QTreeWidgetItem *item = ResultRow::make(*record);
-    m_pendingRows.append(item);
-    if (m_pendingRows.size() >= FLUSH_BATCH_ROWS)
+    m_pendingRows.append(ResultRow::make(*record));
+    const int listed = ui.treeWidget->topLevelItemCount();
+    if (m_pendingRows.size() >= std::max(FLUSH_BATCH_ROWS, listed / FLUSH_BATCH_SHARE))
         flushPending();
     else if (!m_flushTimer.isActive())
-        m_flushTimer.start();
+        m_flushTimer.start(std::max(FLUSH_INTERVAL_MS, listed / FLUSH_ROWS_PER_MS));
 }
 
 void FileSearchWin::flushPending()
@@ -430,9 +434,10 @@ void FileSearchWin::flushPending()
 
 void FileSearchWin::on_clear()
 {
-    qDeleteAll(m_pendingRows);
+    m_discardedRows.dispose(m_pendingRows);
     m_pendingRows.clear();
-    ui.treeWidget->clear();
+    // The rows leave the list in one step; they are freed afterwards, between event-loop passes.
+    m_discardedRows.dispose(ui.treeWidget->invisibleRootItem()->takeChildren());
 }
 
 void FileSearchWin::on_sort(int logicalIndex, Qt::SortOrder order)

@@ -1,6 +1,7 @@
 #ifndef FILESEARCHWIN_H
 #define FILESEARCHWIN_H
 
+#include "rowdisposal.h"
 #include "ui_filesearchwin.h"
 #include "walkrequest.h"
 
@@ -77,6 +78,8 @@ private:
     // Rows made from records but not yet in the list, and progress lines and steps not yet in
     // the dialog: handing them over in batches keeps relayouts from running once per message.
     QList<QTreeWidgetItem *> m_pendingRows;
+    // Rows that have left the list, freed a slice at a time so that "Clear" returns at once.
+    RowDisposal m_discardedRows;
     QStringList m_pendingInfo;
     // The step the progress dialog is to show, counted from the walk's last total.
     int m_progressStep = 0;

@@ -2,7 +2,36 @@
 
 #include "resultrow.h"
 
+#include <algorithm>
+
 int QTreeWidgetSortItem::s_sortType = 0;
+
+namespace {
+
+// What QString::compare with Qt::CaseInsensitive gives, for the paths of two rows. Sorting a long
+// list is bound by this: the run of equal units that paths in one folder share is skipped first,
+// since units that are equal are equal after case folding too.
+int comparePaths(const QVariant &a, const QVariant &b)
+{
+    // Read in place: copies of the strings would cost two atomic counts each per comparison.
+    const QString &left = *static_cast<const QString *>(a.constData());
+    const QString &right = *static_cast<const QString *>(b.constData());
+    const int common = std::min(left.size(), right.size());
+    const auto stop = std::mismatch(left.utf16(), left.utf16() + common, right.utf16()).first;
+    int same = int(stop - left.utf16());
+    // Case folding reads a surrogate pair as one character: never start between its halves.
+    if (same > 0 && left.at(same - 1).isHighSurrogate())
+        --same;
+    return QStringView(left).mid(same).compare(QStringView(right).mid(same), Qt::CaseInsensitive);
+}
+
+double sizeKey(const QVariant &key)
+{
+    return key.userType() == QMetaType::LongLong ? double(*static_cast<const qlonglong *>(key.constData()))
+                                                 : key.toDouble();
+}
+
+} // namespace
 
 QTreeWidgetSortItem::QTreeWidgetSortItem(const QStringList &strings, int type)
     : QTreeWidgetItem(strings, type)
@@ -15,10 +44,15 @@ QTreeWidgetSortItem::~QTreeWidgetSortItem() = default;
 bool QTreeWidgetSortItem::operator<(const QTreeWidgetItem &other) const
 {
     switch (s_sortType) {
-    case 0: // the full path, not the shortened display text
-        return QString::compare(ResultRow::fullPath(this), ResultRow::fullPath(&other), Qt::CaseInsensitive) > 0;
+    case 0: { // the full path (column 0's tool tip), not the shortened display text
+        const QVariant path = data(0, Qt::ToolTipRole);
+        const QVariant otherPath = other.data(0, Qt::ToolTipRole);
+        if (path.userType() != QMetaType::QString || otherPath.userType() != QMetaType::QString)
+            return QString::compare(path.toString(), otherPath.toString(), Qt::CaseInsensitive) > 0;
+        return comparePaths(path, otherPath) > 0;
+    }
     case 1: // the stored byte count, not "1.07 KB"
-        return data(1, SORT_KEY_ROLE).toDouble() > other.data(1, SORT_KEY_ROLE).toDouble();
+        return sizeKey(data(1, SORT_KEY_ROLE)) > sizeKey(other.data(1, SORT_KEY_ROLE));
     case 2:
     case 3: { // the instant: "99/..." is 1999 and must not sort after "23/..."
         qint64 key = 0;

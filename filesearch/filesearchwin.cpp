@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -44,6 +45,10 @@ const QString FILE_SUFFIX_DEFAULT = QString::fromLatin1("doc|docx|ppt");
 constexpr int HISTORY_MAX_ENTRIES = 15;
 constexpr int HISTORY_MAX_TEXT = 127;
 
+// One slice of making rows from records: short enough that input and painting go on between
+// slices, long enough for a few thousand rows.
+constexpr qint64 SLICE_NSECS = 8 * 1000 * 1000;
+constexpr int ROWS_PER_CLOCK_READ = 64;
 // Long enough to gather many records into one append, short enough to look live.
 constexpr int FLUSH_INTERVAL_MS = 100;
 // A fast walk hands rows over sooner: the list takes them in (and measures the first ones)
@@ -191,6 +196,8 @@ FileSearchWin::~FileSearchWin()
     }
     // Records still queued to this window would be dropped with it and leak: deliver them.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    qDeleteAll(m_pendingRecords);
+    m_pendingRecords.clear();
     qDeleteAll(m_pendingRows);
     m_pendingRows.clear();
     saveHistory();
@@ -321,6 +328,8 @@ void FileSearchWin::on_search()
     // Closing the window inside this loop destroys it here (delete-on-close); its destructor
     // cancels the walk and frees the records, and nothing of it may be touched afterwards.
     const QPointer<FileSearchWin> self(this);
+    m_isWalkEnded = false;
+    m_sinceHandOver.invalidate();
     while (!m_isSearchDone) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (!self)
@@ -386,39 +395,78 @@ void FileSearchWin::on_childThreadMsg(int type, QString msg, qint64 value)
 
 void FileSearchWin::on_foundFile(CmpWalkFileInfo *nodeInfo)
 {
-    const std::unique_ptr<CmpWalkFileInfo> record(nodeInfo);
-    if (record->fileSize == -1) {
-        // Every row must be in the list before the search reports its outcome.
+    if (nodeInfo->fileSize == -1) {
+        delete nodeInfo;
+        m_isWalkEnded = true;
+        // Every row must be in the list before the search reports its outcome. A few are made
+        // at once; a long backlog goes on in slices, and the last slice ends the wait.
+        if (m_pendingRecords.size() <= FLUSH_BATCH_ROWS)
+            makePendingRows(-1);
         flushPending();
-        m_isSearchDone = true;
         return;
     }
-    if (m_isClosing)
+    if (m_isClosing) {
+        delete nodeInfo;
         return;
-    m_pendingRows.append(ResultRow::make(*record));
-    const int listed = ui.treeWidget->topLevelItemCount();
-    if (m_pendingRows.size() >= std::max(FLUSH_BATCH_ROWS, listed / FLUSH_BATCH_SHARE))
-        flushPending();
+    }
+    // Taken in only: a pass of the event loop delivers every record queued before it began,
+    // and a fast walk queues thousands, so rows are made in slices between passes instead.
+    m_pendingRecords.append(nodeInfo);
+    if (m_pendingRecords.size() == FLUSH_BATCH_ROWS)
+        m_flushTimer.start(0);
     else if (!m_flushTimer.isActive())
-        m_flushTimer.start(std::max(FLUSH_INTERVAL_MS, listed / FLUSH_ROWS_PER_MS));
+        m_flushTimer.start(handOverInterval());
+}
+
+int FileSearchWin::handOverInterval() const
+{
+    return std::max(FLUSH_INTERVAL_MS, ui.treeWidget->topLevelItemCount() / FLUSH_ROWS_PER_MS);
+}
+
+void FileSearchWin::makePendingRows(qint64 budgetNsecs)
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_pendingRecords.isEmpty()) {
+        for (int i = 0; i < ROWS_PER_CLOCK_READ && !m_pendingRecords.isEmpty(); ++i) {
+            const std::unique_ptr<CmpWalkFileInfo> record(m_pendingRecords.takeFirst());
+            m_pendingRows.append(ResultRow::make(*record));
+        }
+        if (budgetNsecs >= 0 && slice.nsecsElapsed() >= budgetNsecs)
+            break;
+    }
+}
+
+void FileSearchWin::handOverRows()
+{
+    QTreeWidget *list = ui.treeWidget;
+    const int first = list->topLevelItemCount();
+    list->addTopLevelItems(m_pendingRows);
+    m_pendingRows.clear();
+    m_sinceHandOver.start();
+    // Sizing the sections to their contents measures the first rows of the list; measured
+    // now, while the walk still runs, the sizing at its end finds them remembered.
+    const int measured = std::min(list->topLevelItemCount(), list->header()->resizeContentsPrecision());
+    for (int row = first; row < measured; ++row) {
+        for (int column = 0; column < list->columnCount(); ++column)
+            list->sizeHintForIndex(list->model()->index(row, column));
+    }
 }
 
 void FileSearchWin::flushPending()
 {
     m_flushTimer.stop();
-    if (!m_pendingRows.isEmpty()) {
-        QTreeWidget *list = ui.treeWidget;
-        const int first = list->topLevelItemCount();
-        list->addTopLevelItems(m_pendingRows);
-        m_pendingRows.clear();
-        // Sizing the sections to their contents measures the first rows of the list; measured
-        // now, while the walk still runs, the sizing at its end finds them remembered.
-        const int measured = std::min(list->topLevelItemCount(), list->header()->resizeContentsPrecision());
-        for (int row = first; row < measured; ++row) {
-            for (int column = 0; column < list->columnCount(); ++column)
-                list->sizeHintForIndex(list->model()->index(row, column));
-        }
-    }
+    makePendingRows(SLICE_NSECS);
+    const int listed = ui.treeWidget->topLevelItemCount();
+    const bool due = m_pendingRecords.isEmpty() || !m_sinceHandOver.isValid()
+        || m_sinceHandOver.elapsed() >= handOverInterval()
+        || m_pendingRows.size() >= std::max(FLUSH_BATCH_ROWS, listed / FLUSH_BATCH_SHARE);
+    if (!m_pendingRows.isEmpty() && due)
+        handOverRows();
+    if (!m_pendingRecords.isEmpty())
+        m_flushTimer.start(0);
+    else if (m_isWalkEnded && m_pendingRows.isEmpty())
+        m_isSearchDone = true;
     if (!m_pendingInfo.isEmpty()) {
         // One append of several lines lays the log out once; each line is still a paragraph.
         if (m_progressWin)
@@ -434,6 +482,8 @@ void FileSearchWin::flushPending()
 
 void FileSearchWin::on_clear()
 {
+    qDeleteAll(m_pendingRecords);
+    m_pendingRecords.clear();
     m_discardedRows.dispose(m_pendingRows);
     m_pendingRows.clear();
     // The rows leave the list in one step; they are freed afterwards, between event-loop passes.

@@ -6,6 +6,7 @@
 #include "walkrequest.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -60,6 +61,9 @@ private:
     void addFileNameReHistory(QString &text);
     void addSuffixHistory(QString &text);
     void flushPending();
+    void makePendingRows(qint64 budgetNsecs);
+    void handOverRows();
+    int handOverInterval() const;
     void sendWalkRequest(const WalkRequest &request);
     void showContextMenu();
     void copyCurrentFilePath();
@@ -75,9 +79,14 @@ private:
     bool m_isUserCancel = false;
     // Set by the destructor: records still queued to the window are then only freed.
     bool m_isClosing = false;
-    // Rows made from records but not yet in the list, and progress lines and steps not yet in
-    // the dialog: handing them over in batches keeps relayouts from running once per message.
+    // Records taken in but not yet made rows, rows made but not yet in the list, and progress
+    // lines and steps not yet in the dialog: handing them over in batches keeps relayouts from
+    // running once per message.
+    QList<CmpWalkFileInfo *> m_pendingRecords;
     QList<QTreeWidgetItem *> m_pendingRows;
+    QElapsedTimer m_sinceHandOver;
+    // The walk's end marker has arrived; the wait ends once its rows are all in the list.
+    bool m_isWalkEnded = false;
     // Rows that have left the list, freed a slice at a time so that "Clear" returns at once.
     RowDisposal m_discardedRows;
     QStringList m_pendingInfo;

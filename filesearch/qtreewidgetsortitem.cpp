@@ -11,11 +11,8 @@ namespace {
 // What QString::compare with Qt::CaseInsensitive gives, for the paths of two rows. Sorting a long
 // list is bound by this: the run of equal units that paths in one folder share is skipped first,
 // since units that are equal are equal after case folding too.
-int comparePaths(const QVariant &a, const QVariant &b)
+int comparePaths(const QString &left, const QString &right)
 {
-    // Read in place: copies of the strings would cost two atomic counts each per comparison.
-    const QString &left = *static_cast<const QString *>(a.constData());
-    const QString &right = *static_cast<const QString *>(b.constData());
     const int common = std::min(left.size(), right.size());
     const auto stop = std::mismatch(left.utf16(), left.utf16() + common, right.utf16()).first;
     int same = int(stop - left.utf16());
@@ -23,6 +20,27 @@ int comparePaths(const QVariant &a, const QVariant &b)
     if (same > 0 && left.at(same - 1).isHighSurrogate())
         --same;
     return QStringView(left).mid(same).compare(QStringView(right).mid(same), Qt::CaseInsensitive);
+}
+
+// The same for paths that rows keep as ASCII bytes, where case folding is A-Z to a-z.
+int comparePaths(const QByteArray &left, const QByteArray &right)
+{
+    const int common = std::min(left.size(), right.size());
+    const int same = int(std::mismatch(left.constData(), left.constData() + common, right.constData()).first
+                         - left.constData());
+    return QLatin1String(left.constData() + same, left.size() - same)
+        .compare(QLatin1String(right.constData() + same, right.size() - same), Qt::CaseInsensitive);
+}
+
+// Both paths are read in place: copies would cost two atomic counts each per comparison.
+int comparePaths(const QVariant &a, const QVariant &b)
+{
+    if (a.userType() == QMetaType::QByteArray && b.userType() == QMetaType::QByteArray)
+        return comparePaths(*static_cast<const QByteArray *>(a.constData()),
+                            *static_cast<const QByteArray *>(b.constData()));
+    if (a.userType() == QMetaType::QString && b.userType() == QMetaType::QString)
+        return comparePaths(*static_cast<const QString *>(a.constData()), *static_cast<const QString *>(b.constData()));
+    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
 }
 
 double sizeKey(const QVariant &key)
@@ -44,13 +62,8 @@ QTreeWidgetSortItem::~QTreeWidgetSortItem() = default;
 bool QTreeWidgetSortItem::operator<(const QTreeWidgetItem &other) const
 {
     switch (s_sortType) {
-    case 0: { // the full path (column 0's tool tip), not the shortened display text
-        const QVariant path = data(0, Qt::ToolTipRole);
-        const QVariant otherPath = other.data(0, Qt::ToolTipRole);
-        if (path.userType() != QMetaType::QString || otherPath.userType() != QMetaType::QString)
-            return QString::compare(path.toString(), otherPath.toString(), Qt::CaseInsensitive) > 0;
-        return comparePaths(path, otherPath) > 0;
-    }
+    case 0: // the full path (column 0's tool tip), not the shortened display text
+        return comparePaths(data(0, Qt::ToolTipRole), other.data(0, Qt::ToolTipRole)) > 0;
     case 1: // the stored byte count, not "1.07 KB"
         return sizeKey(data(1, SORT_KEY_ROLE)) > sizeKey(other.data(1, SORT_KEY_ROLE));
     case 2:

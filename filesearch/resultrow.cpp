@@ -114,17 +114,34 @@ bool hasControlCharacter(const QString &text)
     });
 }
 
+// A text as a row stores it: a text of plain ASCII as its bytes, half the size of the same
+// string, any other text as it is. Every reader gets the same string back (QVariant converts),
+// so only the storage differs.
+QVariant compactText(const QString &text)
+{
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii)
+        return text;
+    return text.toLatin1();
+}
+
 } // namespace
 
 QTreeWidgetItem *ResultRow::make(const CmpWalkFileInfo &record)
 {
-    // A path of up to 80 units is shown as it is, and then shares the tool tip's text.
-    QString shown = getShortFilePath(record.filePath);
-    if (hasControlCharacter(shown))
-        shown = visibleText(shown);
-    auto *row = new QTreeWidgetSortItem({shown, tranFileSize(record.fileSize), record.createTime, record.modifyTime},
-                                        ITEM_TYPE);
-    row->setData(0, Qt::ToolTipRole, record.filePath);
+    // Four empty texts give the row its columns; the texts follow in their compact form.
+    auto *row = new QTreeWidgetSortItem({QString(), QString(), QString(), QString()}, ITEM_TYPE);
+    const QVariant path = compactText(record.filePath);
+    // A path of up to 80 units is shown as it is, and then shares the tool tip's data.
+    const QString shortPath = getShortFilePath(record.filePath);
+    if (hasControlCharacter(shortPath))
+        row->setData(0, Qt::DisplayRole, visibleText(shortPath));
+    else
+        row->setData(0, Qt::DisplayRole, shortPath.size() == record.filePath.size() ? path : compactText(shortPath));
+    row->setData(1, Qt::DisplayRole, compactText(tranFileSize(record.fileSize)));
+    row->setData(2, Qt::DisplayRole, compactText(record.createTime));
+    row->setData(3, Qt::DisplayRole, compactText(record.modifyTime));
+    row->setData(0, Qt::ToolTipRole, path);
     row->setData(1, QTreeWidgetSortItem::SORT_KEY_ROLE, record.fileSize);
     row->setData(0, PACKED_KEYS_ROLE, PackedKeys::pack(record));
     row->setCheckState(0, Qt::Unchecked);

@@ -4,6 +4,10 @@
 #include <QTimerEvent>
 #include <QTreeWidgetItem>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 // Short enough that input and painting go on; long enough that a long list goes within a second.
 constexpr qint64 SLICE_NSECS = 4 * 1000 * 1000;
@@ -46,4 +50,10 @@ void RowDisposal::timerEvent(QTimerEvent *event)
         m_timer.stop();
         m_rows = QList<QTreeWidgetItem *>();
     }
+#ifdef __GLIBC__
+    // glibc keeps small freed blocks apart until a large block is asked for or freed, and then
+    // merges all of them in one go: tens of milliseconds after a long list. Merged here, each
+    // slice pays for its own, and the memory goes back to the system.
+    malloc_trim(0);
+#endif
 }

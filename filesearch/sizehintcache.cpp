@@ -98,7 +98,7 @@ QSize SizeHintCacheDelegate::measure(const QStyleOptionViewItem &option, const Q
         return qvariant_cast<QSize>(value);
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const Look look{opt.text, opt.font, set, int(opt.features), int(opt.checkState),
+    const Look look{index.data(Qt::DisplayRole), opt.font, set, int(opt.features), int(opt.checkState),
                     opt.icon.cacheKey(), opt.decorationSize, int(opt.displayAlignment)};
     const auto found = m_looks.constFind(look);
     if (found != m_looks.constEnd())

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QSize>
 #include <QStyledItemDelegate>
+#include <QVariant>
 #include <QVector>
 
 class QAbstractItemModel;
@@ -32,7 +33,8 @@ public:
     // What the style's measure of a cell depends on, beyond the view's own options.
     struct Look
     {
-        QString text;
+        // The display data as the model holds it, shared with the cell rather than copied.
+        QVariant display;
         QFont font;
         int optionSet;
         int features;
@@ -68,14 +70,18 @@ inline bool operator==(const SizeHintCacheDelegate::Key &a, const SizeHintCacheD
 
 inline bool operator==(const SizeHintCacheDelegate::Look &a, const SizeHintCacheDelegate::Look &b)
 {
-    return a.text == b.text && a.optionSet == b.optionSet && a.features == b.features
+    return a.display == b.display && a.optionSet == b.optionSet && a.features == b.features
         && a.checkState == b.checkState && a.icon == b.icon && a.decorationSize == b.decorationSize
         && a.displayAlignment == b.displayAlignment && a.font == b.font;
 }
 
 inline uint qHash(const SizeHintCacheDelegate::Look &look, uint seed = 0)
 {
-    return qHash(look.text, seed) ^ uint(look.optionSet * 37 + look.features * 5 + look.checkState);
+    const QVariant &d = look.display;
+    const uint text = d.userType() == QMetaType::QByteArray ? qHash(*static_cast<const QByteArray *>(d.constData()), seed)
+        : d.userType() == QMetaType::QString               ? qHash(*static_cast<const QString *>(d.constData()), seed)
+                                                           : seed;
+    return text ^ uint(look.optionSet * 37 + look.features * 5 + look.checkState);
 }
 
 inline uint qHash(const SizeHintCacheDelegate::Key &key, uint seed = 0)

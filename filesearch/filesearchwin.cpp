@@ -47,8 +47,9 @@ constexpr int HISTORY_MAX_TEXT = 127;
 
 // One slice of making rows from records: short enough that input and painting go on between
 // slices, long enough for a few thousand rows.
-constexpr qint64 SLICE_NSECS = 8 * 1000 * 1000;
+constexpr qint64 SLICE_NSECS = 4 * 1000 * 1000;
 constexpr int ROWS_PER_CLOCK_READ = 64;
+constexpr int SLICE_GAP_MS = 2;
 // Long enough to gather many records into one append, short enough to look live.
 constexpr int FLUSH_INTERVAL_MS = 100;
 // A fast walk hands rows over sooner: the list takes them in (and measures the first ones)
@@ -461,10 +462,13 @@ void FileSearchWin::flushPending()
     const bool due = m_pendingRecords.isEmpty() || !m_sinceHandOver.isValid()
         || m_sinceHandOver.elapsed() >= handOverInterval()
         || m_pendingRows.size() >= std::max(FLUSH_BATCH_ROWS, listed / FLUSH_BATCH_SHARE);
-    if (!m_pendingRows.isEmpty() && due)
+    const bool handOver = !m_pendingRows.isEmpty() && due;
+    if (handOver)
         handOverRows();
+    // After a hand-over the view lays the whole list out in the next pass; the next slice comes
+    // a moment later, so that the two do not hold up one pass together.
     if (!m_pendingRecords.isEmpty())
-        m_flushTimer.start(0);
+        m_flushTimer.start(handOver ? SLICE_GAP_MS : 0);
     else if (m_isWalkEnded && m_pendingRows.isEmpty())
         m_isSearchDone = true;
     if (!m_pendingInfo.isEmpty()) {

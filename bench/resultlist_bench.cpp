@@ -18,6 +18,7 @@
 #include <QBasicTimer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -50,7 +51,14 @@ double residentBytes()
     return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
-// A record as the walk makes one for a file in a two-level project tree: 50-70 characters.
+QString timeText(qint64 msecs)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC).toString(QStringLiteral("yy/MM/dd hh:mm:ss"));
+}
+
+// A record as the walk makes one for a file in a two-level project tree (paths of 50-70
+// characters): sizes and modification times spread widely (ten years, in milliseconds), the
+// files created in bulk (a thousand per second), as an unpacked archive or a build leaves them.
 CmpWalkFileInfo *makeRecord(int i)
 {
     auto *record = new CmpWalkFileInfo;
@@ -58,13 +66,12 @@ CmpWalkFileInfo *makeRecord(int i)
                            .arg(i / 10000)
                            .arg(i / 100 % 100)
                            .arg(i);
-    record->fileSize = qint64(i) * 7919 % 50000000;
-    record->createMSecs = 1500000000000LL + qint64(i) * 1000;
-    record->modifyMSecs = record->createMSecs + 5000;
-    record->createTime = QStringLiteral("24/01/%1 12:%2:00").arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
-                             .arg(i % 60, 2, 10, QLatin1Char('0'));
-    record->modifyTime = QStringLiteral("24/02/%1 13:%2:00").arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
-                             .arg(i % 60, 2, 10, QLatin1Char('0'));
+    const quint64 mix = quint64(i) * 6364136223846793005ULL + 1442695040888963407ULL;
+    record->fileSize = qint64(mix >> 40) % 50000000;
+    record->createMSecs = 1500000000000LL + qint64(i) / 1000 * 1000;
+    record->modifyMSecs = 1420000000000LL + qint64((mix >> 20) % 315360000000ULL);
+    record->createTime = timeText(record->createMSecs);
+    record->modifyTime = timeText(record->modifyMSecs);
     record->entry = {2049, quint64(1000000 + i)};
     record->dir = {2049, quint64(900000 + i / 100)};
     return record;

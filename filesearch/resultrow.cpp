@@ -7,7 +7,6 @@
 #include <QByteArray>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -15,95 +14,97 @@ namespace {
 // every column holding data of its own, costs a row a block of memory.
 constexpr int PACKED_KEYS_ROLE = Qt::UserRole + 2;
 
-// Layout of the packed keys: a flags byte, then 64-bit values in this order, each only when
-// its flag says so: creation time, modification time, entry device, entry inode, directory
-// inode, directory device (when it is not the entry's: an entry sits on its directory's device
-// unless it is a mount point).
+// Layout of the packed keys: a flags byte, then variable-length numbers (seven bits a byte,
+// low bits first; times zigzag-coded so that the sign costs one bit) in this order, each only
+// when its flag says so: creation time, modification time, entry device, entry inode,
+// directory inode, directory device (when it is not the entry's: an entry sits on its
+// directory's device unless it is a mount point). Most rows need 20-30 bytes.
 enum PackedFlag : char {
     HAS_CREATE = 1,
     HAS_MODIFY = 2,
     OWN_DIR_DEVICE = 4,
 };
 
-class PackedKeys
+struct Keys
 {
-public:
-    explicit PackedKeys(const QByteArray &bytes)
-        : m_bytes(bytes)
-    {
-    }
-
-    static QByteArray pack(const CmpWalkFileInfo &record)
-    {
-        const bool ownDirDevice = record.dir.device != record.entry.device;
-        const bool hasCreate = !record.createTime.isEmpty();
-        quint64 values[6];
-        int count = 0;
-        if (hasCreate)
-            values[count++] = quint64(record.createMSecs);
-        values[count++] = quint64(record.modifyMSecs);
-        values[count++] = record.entry.device;
-        values[count++] = record.entry.inode;
-        values[count++] = record.dir.inode;
-        if (ownDirDevice)
-            values[count++] = record.dir.device;
-        // Made at its final size: a grown array would keep its spare room in every row.
-        QByteArray bytes(1 + count * 8, Qt::Uninitialized);
-        bytes[0] = char((hasCreate ? HAS_CREATE : 0) | HAS_MODIFY | (ownDirDevice ? OWN_DIR_DEVICE : 0));
-        memcpy(bytes.data() + 1, values, size_t(count) * 8);
-        return bytes;
-    }
-
-    bool createTime(qint64 *msecs) const { return read(0, HAS_CREATE, msecs); }
-    bool modifyTime(qint64 *msecs) const { return read(1, HAS_MODIFY, msecs); }
-
-    FileIdentity entry() const
-    {
-        return {field(2), field(3)};
-    }
-
-    FileIdentity dir() const
-    {
-        if (m_bytes.isEmpty())
-            return {};
-        const bool own = flags() & OWN_DIR_DEVICE;
-        return {own ? field(5) : field(2), field(4)};
-    }
-
-private:
-    char flags() const { return m_bytes.isEmpty() ? 0 : m_bytes.at(0); }
-
-    // The n-th value of the layout, 0 when the row holds no such value.
-    quint64 field(int n) const
-    {
-        if (m_bytes.isEmpty())
-            return 0;
-        int skipped = 0;
-        for (int i = 0; i < n; ++i) {
-            if ((i == 0 && !(flags() & HAS_CREATE)) || (i == 1 && !(flags() & HAS_MODIFY)))
-                ++skipped;
-        }
-        const int offset = 1 + (n - skipped) * 8;
-        quint64 value = 0;
-        if (offset + 8 <= m_bytes.size())
-            memcpy(&value, m_bytes.constData() + offset, sizeof value);
-        return value;
-    }
-
-    bool read(int n, PackedFlag flag, qint64 *msecs) const
-    {
-        if (!(flags() & flag))
-            return false;
-        *msecs = qint64(field(n));
-        return true;
-    }
-
-    const QByteArray m_bytes;
+    bool hasCreate = false;
+    bool hasModify = false;
+    qint64 createMSecs = 0;
+    qint64 modifyMSecs = 0;
+    FileIdentity entry;
+    FileIdentity dir;
 };
 
-PackedKeys packedKeys(const QTreeWidgetItem *row)
+quint64 zigzag(qint64 value)
 {
-    return PackedKeys(row->data(0, PACKED_KEYS_ROLE).toByteArray());
+    return (quint64(value) << 1) ^ quint64(value >> 63);
+}
+
+qint64 unzigzag(quint64 value)
+{
+    return qint64(value >> 1) ^ -qint64(value & 1);
+}
+
+int putNumber(char *out, quint64 value)
+{
+    int n = 0;
+    for (; value >= 0x80; value >>= 7)
+        out[n++] = char(value | 0x80);
+    out[n++] = char(value);
+    return n;
+}
+
+// Reads one number at *pos; a truncated value reads as what was there.
+quint64 takeNumber(const QByteArray &bytes, int *pos)
+{
+    quint64 value = 0;
+    for (int shift = 0; *pos < bytes.size() && shift < 64; shift += 7) {
+        const auto byte = uchar(bytes.at((*pos)++));
+        value |= quint64(byte & 0x7f) << shift;
+        if (!(byte & 0x80))
+            break;
+    }
+    return value;
+}
+
+QByteArray pack(const CmpWalkFileInfo &record)
+{
+    const bool ownDirDevice = record.dir.device != record.entry.device;
+    const bool hasCreate = !record.createTime.isEmpty();
+    char buffer[1 + 6 * 10];
+    buffer[0] = char((hasCreate ? HAS_CREATE : 0) | HAS_MODIFY | (ownDirDevice ? OWN_DIR_DEVICE : 0));
+    int size = 1;
+    if (hasCreate)
+        size += putNumber(buffer + size, zigzag(record.createMSecs));
+    size += putNumber(buffer + size, zigzag(record.modifyMSecs));
+    size += putNumber(buffer + size, record.entry.device);
+    size += putNumber(buffer + size, record.entry.inode);
+    size += putNumber(buffer + size, record.dir.inode);
+    if (ownDirDevice)
+        size += putNumber(buffer + size, record.dir.device);
+    // Made at its final size: a grown array would keep its spare room in every row.
+    return QByteArray(buffer, size);
+}
+
+Keys unpack(const QTreeWidgetItem *row)
+{
+    Keys keys;
+    const QByteArray bytes = row->data(0, PACKED_KEYS_ROLE).toByteArray();
+    if (bytes.isEmpty())
+        return keys;
+    const char flags = bytes.at(0);
+    int pos = 1;
+    keys.hasCreate = flags & HAS_CREATE;
+    keys.hasModify = flags & HAS_MODIFY;
+    if (keys.hasCreate)
+        keys.createMSecs = unzigzag(takeNumber(bytes, &pos));
+    if (keys.hasModify)
+        keys.modifyMSecs = unzigzag(takeNumber(bytes, &pos));
+    keys.entry.device = takeNumber(bytes, &pos);
+    keys.entry.inode = takeNumber(bytes, &pos);
+    keys.dir.inode = takeNumber(bytes, &pos);
+    keys.dir.device = (flags & OWN_DIR_DEVICE) ? takeNumber(bytes, &pos) : keys.entry.device;
+    return keys;
 }
 
 bool hasControlCharacter(const QString &text)
@@ -125,6 +126,21 @@ QVariant compactText(const QString &text)
     return text.toLatin1();
 }
 
+// A size or time text as a row stores it. Many rows repeat such texts (the size "0", files
+// written in the same second), so an equal text seen lately is shared rather than stored again.
+QVariant sharedText(const QString &text)
+{
+    // Only ever used from the GUI thread, like the rows themselves.
+    static QByteArray recent[256];
+    QByteArray &slot = recent[qHash(text) & 255];
+    if (slot.size() == text.size() && QLatin1String(slot) == text)
+        return slot;
+    const QVariant compact = compactText(text);
+    if (compact.userType() == QMetaType::QByteArray)
+        slot = compact.toByteArray();
+    return compact;
+}
+
 } // namespace
 
 QTreeWidgetItem *ResultRow::make(const CmpWalkFileInfo &record)
@@ -138,12 +154,12 @@ QTreeWidgetItem *ResultRow::make(const CmpWalkFileInfo &record)
         row->setData(0, Qt::DisplayRole, visibleText(shortPath));
     else
         row->setData(0, Qt::DisplayRole, shortPath.size() == record.filePath.size() ? path : compactText(shortPath));
-    row->setData(1, Qt::DisplayRole, compactText(tranFileSize(record.fileSize)));
-    row->setData(2, Qt::DisplayRole, compactText(record.createTime));
-    row->setData(3, Qt::DisplayRole, compactText(record.modifyTime));
+    row->setData(1, Qt::DisplayRole, sharedText(tranFileSize(record.fileSize)));
+    row->setData(2, Qt::DisplayRole, sharedText(record.createTime));
+    row->setData(3, Qt::DisplayRole, sharedText(record.modifyTime));
     row->setData(0, Qt::ToolTipRole, path);
     row->setData(1, QTreeWidgetSortItem::SORT_KEY_ROLE, record.fileSize);
-    row->setData(0, PACKED_KEYS_ROLE, PackedKeys::pack(record));
+    row->setData(0, PACKED_KEYS_ROLE, pack(record));
     row->setCheckState(0, Qt::Unchecked);
     return row;
 }
@@ -155,16 +171,17 @@ QString ResultRow::fullPath(const QTreeWidgetItem *row)
 
 FileIdentity ResultRow::entryIdentity(const QTreeWidgetItem *row)
 {
-    return packedKeys(row).entry();
+    return unpack(row).entry;
 }
 
 FileIdentity ResultRow::dirIdentity(const QTreeWidgetItem *row)
 {
-    return packedKeys(row).dir();
+    return unpack(row).dir;
 }
 
 bool ResultRow::timeKey(const QTreeWidgetItem *row, int column, qint64 *msecs)
 {
-    const PackedKeys keys = packedKeys(row);
-    return column == 2 ? keys.createTime(msecs) : keys.modifyTime(msecs);
+    const Keys keys = unpack(row);
+    *msecs = column == 2 ? keys.createMSecs : keys.modifyMSecs;
+    return column == 2 ? keys.hasCreate : keys.hasModify;
 }

@@ -1,17 +1,16 @@
 #include "rowdisposal.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QTimerEvent>
 #include <QTreeWidgetItem>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 // Short enough that input and painting go on; long enough that a long list goes within a second.
 constexpr qint64 SLICE_NSECS = 4 * 1000 * 1000;
 constexpr int ROWS_PER_CLOCK_READ = 256;
+constexpr int LARGE_BLOCK = 4096;
 } // namespace
 
 RowDisposal::RowDisposal(QObject *parent)
@@ -50,10 +49,9 @@ void RowDisposal::timerEvent(QTimerEvent *event)
         m_timer.stop();
         m_rows = QList<QTreeWidgetItem *>();
     }
-#ifdef __GLIBC__
-    // glibc keeps small freed blocks apart until a large block is asked for or freed, and then
-    // merges all of them in one go: tens of milliseconds after a long list. Merged here, each
-    // slice pays for its own, and the memory goes back to the system.
-    malloc_trim(0);
-#endif
+    // glibc keeps small freed blocks apart until the next request for a large block, and then
+    // merges all of them at once: tens of milliseconds after a long list, in whatever comes
+    // next. One large block asked for here makes each slice merge what it freed.
+    const QByteArray large(LARGE_BLOCK, Qt::Uninitialized);
+    Q_UNUSED(large)
 }

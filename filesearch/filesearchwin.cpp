@@ -7,6 +7,7 @@
 #include "resultrow.h"
 #include "searchfiledata.h"
 #include "sizehintcache.h"
+#include "sortkeycache.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -501,7 +502,10 @@ void FileSearchWin::on_sort(int logicalIndex, Qt::SortOrder order)
     // sortItems moves the indicator itself; that change must not come back here.
     disconnect(header, SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
                SLOT(on_sort(int, Qt::SortOrder)));
-    ui.treeWidget->sortItems(logicalIndex, order);
+    {
+        const SortKeyCache keys(ui.treeWidget, logicalIndex);
+        ui.treeWidget->sortItems(logicalIndex, order);
+    }
     connect(header, SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
             SLOT(on_sort(int, Qt::SortOrder)));
 }

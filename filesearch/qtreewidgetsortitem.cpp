@@ -1,6 +1,6 @@
 #include "qtreewidgetsortitem.h"
 
-#include "resultrow.h"
+#include "sortkeycache.h"
 
 #include <algorithm>
 
@@ -43,12 +43,6 @@ int comparePaths(const QVariant &a, const QVariant &b)
     return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
 }
 
-double sizeKey(const QVariant &key)
-{
-    return key.userType() == QMetaType::LongLong ? double(*static_cast<const qlonglong *>(key.constData()))
-                                                 : key.toDouble();
-}
-
 } // namespace
 
 QTreeWidgetSortItem::QTreeWidgetSortItem(const QStringList &strings, int type)
@@ -58,25 +52,25 @@ QTreeWidgetSortItem::QTreeWidgetSortItem(const QStringList &strings, int type)
 
 QTreeWidgetSortItem::~QTreeWidgetSortItem() = default;
 
-// Inverted on purpose: a header showing "ascending" lists the greatest key first.
+// Inverted on purpose: a header showing "ascending" lists the greatest key first. Keys are the
+// full path (column 0's tool tip, not the shortened display text), the stored byte count (not
+// "1.07 KB") and the instants of the times ("99/..." is 1999 and must not sort after "23/...").
+// Sorting by "Comment" finds every row equal, so a stable sort keeps the order.
 bool QTreeWidgetSortItem::operator<(const QTreeWidgetItem &other) const
 {
-    switch (s_sortType) {
-    case 0: // the full path (column 0's tool tip), not the shortened display text
-        return comparePaths(data(0, Qt::ToolTipRole), other.data(0, Qt::ToolTipRole)) > 0;
-    case 1: // the stored byte count, not "1.07 KB"
-        return sizeKey(data(1, SORT_KEY_ROLE)) > sizeKey(other.data(1, SORT_KEY_ROLE));
-    case 2:
-    case 3: { // the instant: "99/..." is 1999 and must not sort after "23/..."
-        qint64 key = 0;
-        qint64 otherKey = 0;
-        const bool hasKey = ResultRow::timeKey(this, s_sortType, &key);
-        const bool otherHasKey = ResultRow::timeKey(&other, s_sortType, &otherKey);
-        if (!hasKey || !otherHasKey) // no time at all is the least key
-            return hasKey && !otherHasKey;
-        return key > otherKey;
-    }
-    default: // "Comment": every row is equal, so a stable sort keeps the order
+    const int column = s_sortType;
+    if (column < 0 || column > 3)
         return false;
+    const SortKeyCache *cache = SortKeyCache::current();
+    SortKeyCache::Key key;
+    SortKeyCache::Key otherKey;
+    if (cache && cache->column() == column && cache->find(this, &key) && cache->find(&other, &otherKey)) {
+        if (column != 0)
+            return SortKeyCache::greater(column, key, otherKey);
+        const int byPrefix = SortKeyCache::comparePrefixes(key, otherKey);
+        return (byPrefix != 0 ? byPrefix : comparePaths(cache->path(key), cache->path(otherKey))) > 0;
     }
+    if (column == 0)
+        return comparePaths(data(0, Qt::ToolTipRole), other.data(0, Qt::ToolTipRole)) > 0;
+    return SortKeyCache::greater(column, SortKeyCache::keyOf(*this, column), SortKeyCache::keyOf(other, column));
 }

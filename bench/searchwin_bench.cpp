@@ -84,8 +84,9 @@ double walkAlone(const QString &root, int *found)
 }
 
 // The walk in its own thread with each record queued to this (GUI) thread, which only frees it:
-// what a search costs at least while the records cross one call each.
-double walkQueued(const QString &root)
+// what a search costs at least while the records cross one call each. With `restUsecs` the GUI
+// thread does not wait for each record but rests that long between passes.
+double walkQueued(const QString &root, unsigned long restUsecs = 0)
 {
     QThread thread;
     thread.start();
@@ -93,11 +94,14 @@ double walkQueued(const QString &root)
     worker->moveToThread(&thread);
     QEventLoop loop;
     QObject receiver;
+    bool ended = false;
     // Queued: records cross from the worker thread to this one, as they do to the window.
     QObject::connect(worker, &SearchFileData::s_foundFile, &receiver,
-                     [&loop](CmpWalkFileInfo *record) {
-                         if (record->fileSize == -1)
+                     [&loop, &ended](CmpWalkFileInfo *record) {
+                         if (record->fileSize == -1) {
+                             ended = true;
                              loop.quit();
+                         }
                          delete record;
                      },
                      Qt::QueuedConnection);
@@ -110,7 +114,15 @@ double walkQueued(const QString &root)
             worker->walk(txtRequest(root));
         },
         Qt::QueuedConnection);
-    loop.exec();
+    if (restUsecs == 0) {
+        loop.exec();
+    } else {
+        while (!ended) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            if (!ended)
+                QThread::usleep(restUsecs);
+        }
+    }
     const double seconds = timer.nsecsElapsed() / 1e9;
     QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
     thread.quit();
@@ -162,7 +174,7 @@ int main(int argc, char *argv[])
                 qPrintable(QGuiApplication::platformName()), matches,
                 perLevel * perLevel * (matchesPerDir + othersPerDir), perLevel * perLevel, runs);
 
-    QList<double> walks, queued, searches;
+    QList<double> walks, queued, rested, searches;
     int found = 0;
     FileSearchWin win;
     win.show();
@@ -174,6 +186,7 @@ int main(int argc, char *argv[])
         // A user's next click comes after the last list has been laid out and painted.
         QTest::qWait(300);
         queued << walkQueued(tmp.path());
+        rested << walkQueued(tmp.path(), 1000);
         QElapsedTimer timer;
         timer.start();
         clickSearch(&win); // returns once the status text is up
@@ -197,6 +210,7 @@ int main(int argc, char *argv[])
     std::printf(" s\n");
     std::printf("walk alone:               %8.3f s (%d records)\n", walk, found);
     std::printf("walk, records queued:     %8.3f s (each freed by the GUI thread)\n", median(queued));
+    std::printf("the same, GUI resting:    %8.3f s (1 ms between passes)\n", median(rested));
     std::printf("search to status text:    %8.3f s (%d rows)\n", search, list->topLevelItemCount());
     std::printf("ratio search / walk:      %8.2f\n", search / walk);
     std::printf("ratio search / queued:    %8.2f\n", search / median(queued));

@@ -51,6 +51,9 @@ constexpr int HISTORY_MAX_TEXT = 127;
 constexpr qint64 SLICE_NSECS = 4 * 1000 * 1000;
 constexpr int ROWS_PER_CLOCK_READ = 64;
 constexpr int SLICE_GAP_MS = 2;
+// Short enough that the window still answers at once, long enough to gather a few hundred
+// records from a fast walk.
+constexpr unsigned long STREAM_REST_USECS = 1000;
 // Long enough to gather many records into one append, short enough to look live.
 constexpr int FLUSH_INTERVAL_MS = 100;
 // A fast walk hands rows over sooner: the list takes them in (and measures the first ones)
@@ -333,6 +336,7 @@ void FileSearchWin::on_search()
     m_isWalkEnded = false;
     m_sinceHandOver.invalidate();
     while (!m_isSearchDone) {
+        const quint64 taken = m_recordsTaken;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (!self)
             return;
@@ -340,6 +344,11 @@ void FileSearchWin::on_search()
             m_fileSearchDataThread->setCancel(true);
             m_isUserCancel = true;
         }
+        // While records stream in, the GUI thread rests a moment after each pass and takes in
+        // what has gathered meanwhile. Waiting for events instead, it is woken for every record,
+        // and each wake-up costs the walk a system call and a hand-over of the event queue's lock.
+        if (m_recordsTaken != taken && !m_isSearchDone)
+            QThread::usleep(STREAM_REST_USECS);
     }
 
     delete m_progressWin;
@@ -411,6 +420,7 @@ void FileSearchWin::on_foundFile(CmpWalkFileInfo *nodeInfo)
         delete nodeInfo;
         return;
     }
+    ++m_recordsTaken;
     // Taken in only: a pass of the event loop delivers every record queued before it began,
     // and a fast walk queues thousands, so rows are made in slices between passes instead.
     m_pendingRecords.append(nodeInfo);

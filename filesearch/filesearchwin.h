@@ -87,6 +87,8 @@ private:
     QElapsedTimer m_sinceHandOver;
     // The walk's end marker has arrived; the wait ends once its rows are all in the list.
     bool m_isWalkEnded = false;
+    // Records taken in so far: the wait sees from it whether records are streaming in.
+    quint64 m_recordsTaken = 0;
     // Rows that have left the list, freed a slice at a time so that "Clear" returns at once.
     RowDisposal m_discardedRows;
     QStringList m_pendingInfo;

@@ -1,24 +1,24 @@
 // Times deleting the files of N checked rows through a shown search window.
 // Usage: bench_delete [N]   (default 2000; run with QT_QPA_PLATFORM=offscreen where no display is)
 
-#include "filehelpers.h"
 #include "filesearchwin.h"
-#include "qtreewidgetsortitem.h"
-#include "testutil.h"
+#include "fixturefiles.h"
+#include "modalanswerer.h"
+#include "testenvironment.h"
+#include "resultrows.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    // The window keeps its history in the user's settings: a run must not change them.
+    TestEnvironment environment;
     QApplication app(argc, argv);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 2000;
     QTemporaryDir dir;
@@ -29,17 +29,11 @@ int main(int argc, char *argv[])
     win->show();
     if (!QTest::qWaitForWindowExposed(win))
         return 1;
-    auto *list = win->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
     for (int i = 0; i < count; ++i) {
         const QString path = QDir(dir.path()).filePath(QStringLiteral("file-%1.txt").arg(i));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+        if (!makeFile(path))
             return 1;
-        auto *row = new QTreeWidgetSortItem({getShortFilePath(path), tranFileSize(0), QString(), QString()}, 1000);
-        row->setData(0, Qt::ToolTipRole, path);
-        row->setData(1, QTreeWidgetSortItem::SORT_KEY_ROLE, qint64(0));
-        row->setCheckState(0, Qt::Checked);
-        list->addTopLevelItem(row);
+        addResultRow(win, path)->setCheckState(0, Qt::Checked);
     }
     QCoreApplication::processEvents();
 
@@ -49,7 +43,7 @@ int main(int argc, char *argv[])
     QMetaObject::invokeMethod(win, "on_delSelectedFiles");
     const qint64 ms = timer.elapsed();
     std::printf("deleted %d files in %lld ms (%.3f ms per file): %s\n", count, ms, double(ms) / count,
-                qPrintable(win->findChild<QStatusBar *>()->currentMessage()));
+                qPrintable(statusText(win)));
     delete win;
     return yes.answered() ? 0 : 1;
 }

@@ -6,7 +6,10 @@
 
 #include "filesearchwin.h"
 #include "searchfiledata.h"
-#include "searchwinutil.h"
+#include "fixturefiles.h"
+#include "searchwindow.h"
+#include "testenvironment.h"
+#include "workerblocker.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,9 +51,9 @@ int buildTree(const QString &root, int perLevel, int matches, int others)
         for (int b = 0; b < perLevel; ++b) {
             const QString dir = QStringLiteral("%1/a%2/b%3").arg(root).arg(a).arg(b);
             for (int f = 0; f < matches; ++f, ++total)
-                writeFile(QStringLiteral("%1/file%2.txt").arg(dir).arg(f), f);
+                makeFile(QStringLiteral("%1/file%2.txt").arg(dir).arg(f), f);
             for (int f = 0; f < others; ++f)
-                writeFile(QStringLiteral("%1/other%2.dat").arg(dir).arg(f), 1);
+                makeFile(QStringLiteral("%1/other%2.dat").arg(dir).arg(f), 1);
         }
     }
     return total;
@@ -152,15 +155,15 @@ void feed(FileSearchWin *win, int count, double seconds)
 
 void prepare(FileSearchWin &win, const QString &dir)
 {
-    child<QLineEdit>(&win, "searchDirLineEdit")->setText(dir);
-    child<QSpinBox>(&win, "maxResultNum")->setValue(10000);
-    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
-    child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
+    prepareSearch(&win, dir);
+    WIDGET(QSpinBox, &win, "maxResultNum")->setValue(10000);
 }
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // The window keeps its history in the user's settings: a run must not change them.
+    TestEnvironment environment;
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int perLevel = args.size() > 1 ? args[1].toInt() : 50;
@@ -179,8 +182,8 @@ int main(int argc, char *argv[])
     FileSearchWin win;
     win.show();
     prepare(win, tmp.path());
-    auto *list = child<QTreeWidget>(&win, "treeWidget");
-    auto *status = child<QStatusBar>(&win, "statusBar");
+    auto *list = WIDGET(QTreeWidget, &win, "treeWidget");
+    auto *status = WIDGET(QStatusBar, &win, "statusBar");
     for (int run = 0; run < runs; ++run) {
         walks << walkAlone(tmp.path(), &found);
         // A user's next click comes after the last list has been laid out and painted.
@@ -218,7 +221,7 @@ int main(int argc, char *argv[])
 
     // A walk that finds nothing, held for a few seconds: the wait should sleep, not poll.
     // The last list is cleared and its layout settled first, so only the wait is counted.
-    QTest::mouseClick(child<QPushButton>(&win, "pushButton_4"), Qt::LeftButton);
+    QTest::mouseClick(WIDGET(QPushButton, &win, "pushButton_4"), Qt::LeftButton);
     QTest::qWait(500);
     QTemporaryDir empty;
     prepare(win, empty.path());
@@ -237,18 +240,18 @@ int main(int argc, char *argv[])
     // Last, because the held walk's own end marker reaches the window after this search.
     {
         const double feedSeconds = 2.0;
-        WorkerBlocker blocker(&win); // the real walk waits, so only the fed records arrive
+        WorkerBlocker feedOnly(&win); // the real walk waits, so only the fed records arrive
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = threadCpuSeconds();
         std::thread feeder(feed, &win, 10000, feedSeconds);
         clickSearch(&win);
-        const double search = timer.nsecsElapsed() / 1e9;
+        const double trickleSearch = timer.nsecsElapsed() / 1e9;
         const double cpu = threadCpuSeconds() - cpuStart;
         feeder.join();
         std::printf("trickle: 10000 records fed over %.1f s, search to status text %.3f s (%d rows), "
                     "GUI thread CPU %.3f s\n",
-                    feedSeconds, search, list->topLevelItemCount(), cpu);
+                    feedSeconds, trickleSearch, list->topLevelItemCount(), cpu);
     }
 
     return 0;

@@ -46,10 +46,10 @@ private:
 
 } // namespace
 
-ListingJob::ListingJob(const QByteArray &path, bool noSymlinks, bool allMeta)
-    : path(path)
-    , noSymlinks(noSymlinks)
-    , allMeta(allMeta)
+ListingJob::ListingJob(const QByteArray &dirPath, bool skipSymlinks, bool wantAllMeta)
+    : path(dirPath)
+    , noSymlinks(skipSymlinks)
+    , allMeta(wantAllMeta)
 {
 }
 

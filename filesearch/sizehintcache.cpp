@@ -34,9 +34,9 @@ SizeHintCacheDelegate::SizeHintCacheDelegate(QAbstractItemModel *model, QObject 
     // Anything that moves or removes cells can free or reuse what the keys point to.
     const auto forgetAll = [this] { m_sizes.clear(); };
     connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
-            [this, model](const QModelIndex &parent, int first) {
+            [this, model](const QModelIndex &under, int first) {
                 // Rows appended move no others; rows put in between do.
-                if (first < model->rowCount(parent))
+                if (first < model->rowCount(under))
                     m_sizes.clear();
             });
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, forgetAll);

@@ -38,7 +38,7 @@ QAction *HostWindow::attachPlugin(const PluginLoader &plugin)
     QStringList hostArgs;
     const int result = plugin.main(
         this, hostArgs, [](QWidget *) -> QsciScintilla * { return nullptr; },
-        [this](QWidget *window, int code, void *data) { return invokeMain(window, code, data); }, &record);
+        [this](QWidget *window, int code, void *payload) { return invokeMain(window, code, payload); }, &record);
     return result == 0 ? record.action : nullptr;
 }
 

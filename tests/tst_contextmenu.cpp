@@ -1,7 +1,11 @@
 // Pressing a row of the result list: the status-bar path, the context menu and its entries.
 
+#include "testenvironment.h"
+#include "filehelpers.h"
+#include "filesearchwin.h"
+#include "fixturefiles.h"
 #include "resultrows.h"
-#include "testutil.h"
+#include "modalanswerer.h"
 
 #include <QClipboard>
 #include <QMenu>
@@ -34,9 +38,9 @@ struct Fixture
     Fixture()
     {
         win.show();
-        first = addResultRow(win, LONG_DIR + "/first-report-with-a-long-name.txt");
-        second = addResultRow(win, LONG_DIR + "/second-report-with-a-long-name.txt");
-        list = resultList(win);
+        first = addResultRow(&win, LONG_DIR + "/first-report-with-a-long-name.txt");
+        second = addResultRow(&win, LONG_DIR + "/second-report-with-a-long-name.txt");
+        list = resultList(&win);
         list->setCurrentItem(first);
     }
 
@@ -145,10 +149,10 @@ void TestContextMenu::pressRules()
     if (menu) {
         QVERIFY(f.menu() && f.menu()->isVisible());
         QCOMPARE(f.menu()->windowHandle()->framePosition(), pointer);
-        QCOMPARE(statusText(f.win), QString());
+        QCOMPARE(statusText(&f.win), QString());
     } else {
         QVERIFY(!f.menu());
-        QCOMPARE(statusText(f.win), f.second->toolTip(0));
+        QCOMPARE(statusText(&f.win), f.second->toolTip(0));
     }
 }
 
@@ -211,12 +215,10 @@ void TestContextMenu::showEntryReachesTheFileManager()
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QDir dir(root.path());
-    QVERIFY(dir.mkpath("bin") && dir.mkpath("data/dbus-1/services"));
-    QVERIFY(!writeFixtureFile(dir, "data/dbus-1/services/org.freedesktop.FileManager1.service",
-                              "[D-BUS Service]\nName=org.freedesktop.FileManager1\n")
-                 .isEmpty());
-    const QString stub = writeFixtureFile(
-        dir, "bin/dbus-send", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
+    QVERIFY(makeFile(dir.filePath("data/dbus-1/services/org.freedesktop.FileManager1.service"),
+                     "[D-BUS Service]\nName=org.freedesktop.FileManager1\n"));
+    const QString stub = dir.filePath("bin/dbus-send");
+    QVERIFY(makeFile(stub, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n"));
     QVERIFY(QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     const QByteArray savedPath = qgetenv("PATH");
@@ -260,5 +262,5 @@ void TestContextMenu::deleteEntryReachesTheDeletion()
     QCOMPARE(ok.lastText(), QString("Please check and select file first !"));
 }
 
-QTEST_MAIN(TestContextMenu)
+FILESEARCH_TEST_MAIN(TestContextMenu)
 #include "tst_contextmenu.moc"

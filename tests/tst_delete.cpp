@@ -1,9 +1,14 @@
 // Deleting the files of the checked rows, through the window, with fixture files.
 
+#include "testenvironment.h"
 #include "progresswin.h"
 #include "resultrows.h"
-#include "searchwinutil.h"
-#include "testutil.h"
+#include "filehelpers.h"
+#include "filesearchwin.h"
+#include "fixturefiles.h"
+#include "searchwindow.h"
+#include "workerblocker.h"
+#include "modalanswerer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +35,7 @@ class DeletionTrace : public QObject
 public:
     explicit DeletionTrace(FileSearchWin &win)
     {
-        connect(resultList(win)->model(), &QAbstractItemModel::dataChanged, this,
+        connect(resultList(&win)->model(), &QAbstractItemModel::dataChanged, this,
                 [this, &win](const QModelIndex &topLeft) {
                     if (topLeft.column() != 4)
                         return;
@@ -48,7 +53,7 @@ private:
     void firstFileDone(FileSearchWin &win)
     {
         if (auto *progress = win.findChild<ProgressWin *>()) {
-            auto *output = progress->findChild<QTextBrowser *>(QStringLiteral("output"));
+            auto *output = WIDGET(QTextBrowser, progress, "output");
             log = output->toPlainText();
             connect(output, &QTextBrowser::textChanged, this, [this, output] { log = output->toPlainText(); });
         }
@@ -60,14 +65,6 @@ private:
 void deleteChecked(FileSearchWin &win)
 {
     QVERIFY(QMetaObject::invokeMethod(&win, "on_delSelectedFiles"));
-}
-
-void hideProgressWithEscape(FileSearchWin &win)
-{
-    auto *progress = win.findChild<ProgressWin *>();
-    QVERIFY(progress && progress->isVisible());
-    QTest::keyClick(progress, Qt::Key_Escape);
-    QVERIFY(!progress->isVisible());
 }
 
 } // namespace
@@ -95,13 +92,13 @@ private:
     // Three checked rows over three fixture files a, b, c.
     void addThreeCheckedFiles(FileSearchWin &win);
 
-    QScopedPointer<QTemporaryDir> m_dir;
+    QScopedPointer<TempDir> m_dir;
     QStringList m_files;
 };
 
 void TestDelete::init()
 {
-    m_dir.reset(new QTemporaryDir);
+    m_dir.reset(new TempDir);
     QVERIFY(m_dir->isValid());
     m_files.clear();
 }
@@ -115,18 +112,19 @@ void TestDelete::addThreeCheckedFiles(FileSearchWin &win)
 {
     const QDir dir(m_dir->path());
     for (const QString name : {"a.txt", "b.txt", "c.txt"}) {
-        const QString path = writeFixtureFile(dir, name);
-        QVERIFY(!path.isEmpty());
+        const QString path = dir.filePath(name);
+        QVERIFY(makeFile(path, "x"));
         m_files << path;
-        addResultRow(win, path)->setCheckState(0, Qt::Checked);
+        addResultRow(&win, path)->setCheckState(0, Qt::Checked);
     }
 }
 
 void TestDelete::nothingCheckedShowsOnlyTheError()
 {
     FileSearchWin win;
-    const QString path = writeFixtureFile(QDir(m_dir->path()), "kept.txt");
-    addResultRow(win, path);
+    const QString path = m_dir->filePath("kept.txt");
+    QVERIFY(makeFile(path, "x"));
+    addResultRow(&win, path);
 
     ModalAnswerer ok(QMessageBox::Ok);
     ModalAnswerer question(QMessageBox::Yes);
@@ -136,7 +134,7 @@ void TestDelete::nothingCheckedShowsOnlyTheError()
     QCOMPARE(ok.lastText(), QString("Please check and select file first !"));
     QCOMPARE(question.count(), 0);
     QVERIFY(QFile::exists(path));
-    QCOMPARE(statusText(win), QString());
+    QCOMPARE(statusText(&win), QString());
 }
 
 void TestDelete::answerNoTouchesNothing()
@@ -151,8 +149,8 @@ void TestDelete::answerNoTouchesNothing()
     QCOMPARE(no.lastText(), QString("Do you want to delete these 3 files"));
     for (const QString &path : qAsConst(m_files))
         QVERIFY2(QFile::exists(path), qPrintable(path));
-    QCOMPARE(comments(resultList(win)), QStringList({"", "", ""}));
-    QCOMPARE(statusText(win), QString());
+    QCOMPARE(comments(resultList(&win)), QStringList({"", "", ""}));
+    QCOMPARE(statusText(&win), QString());
     QVERIFY(!win.findChild<ProgressWin *>());
 }
 
@@ -160,9 +158,10 @@ void TestDelete::yesDeletesCheckedFilesAndASecondRunFailsThemAll()
 {
     FileSearchWin win;
     addThreeCheckedFiles(win);
-    const QString unchecked = writeFixtureFile(QDir(m_dir->path()), "unchecked.txt");
-    addResultRow(win, unchecked);
-    QTreeWidget *list = resultList(win);
+    const QString unchecked = m_dir->filePath("unchecked.txt");
+    QVERIFY(makeFile(unchecked, "x"));
+    addResultRow(&win, unchecked);
+    QTreeWidget *list = resultList(&win);
 
     {
         DeletionTrace trace(win);
@@ -177,7 +176,7 @@ void TestDelete::yesDeletesCheckedFilesAndASecondRunFailsThemAll()
         QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
     QVERIFY(QFile::exists(unchecked));
     QCOMPARE(comments(list), QStringList({"del success ", "del success ", "del success ", ""}));
-    QCOMPARE(statusText(win), QString("Select 3 files, Delete 3 files, failed 0 files ."));
+    QCOMPARE(statusText(&win), QString("Select 3 files, Delete 3 files, failed 0 files ."));
     QCOMPARE(list->topLevelItemCount(), 4);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(list->topLevelItem(i)->checkState(0), Qt::Checked);
@@ -189,7 +188,7 @@ void TestDelete::yesDeletesCheckedFilesAndASecondRunFailsThemAll()
     deleteChecked(win);
     QVERIFY(yes.answered());
     QCOMPARE(comments(list), QStringList({"del failed ", "del failed ", "del failed ", ""}));
-    QCOMPARE(statusText(win), QString("Select 3 files, Delete 0 files, failed 3 files ."));
+    QCOMPARE(statusText(&win), QString("Select 3 files, Delete 0 files, failed 3 files ."));
     QVERIFY(QFile::exists(unchecked));
 }
 
@@ -199,11 +198,12 @@ void TestDelete::sortedListIsDeletedTopDown()
     const QDir dir(m_dir->path());
     const QVector<QPair<QString, qint64>> files{{"one", 100}, {"three", 3000}, {"two", 2000}};
     for (const auto &file : files) {
-        const QString path = writeFixtureFile(dir, file.first);
-        addResultRow(win, path, file.second)->setCheckState(0, Qt::Checked);
+        const QString path = dir.filePath(file.first);
+        QVERIFY(makeFile(path, "x"));
+        addResultRow(&win, path, file.second)->setCheckState(0, Qt::Checked);
         m_files << path;
     }
-    QTreeWidget *list = resultList(win);
+    QTreeWidget *list = resultList(&win);
     list->header()->setSortIndicator(1, Qt::AscendingOrder); // as a click on "File Size" does
     QStringList listed;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -228,7 +228,7 @@ void TestDelete::confirmedCancelStopsBeforeTheNextFile()
     DeletionTrace trace(win);
     ModalAnswerer cancelYes(QMessageBox::Yes, 2); // the deletion question, then "Are you sure to cancel?"
     trace.afterFirstFile = [&win] {
-        win.findChild<ProgressWin *>()->findChild<QPushButton *>(QStringLiteral("quitBt"))->click();
+        WIDGET(QPushButton, WIDGET(QDialog, &win, "ProgressWin"), "quitBt")->click();
     };
     deleteChecked(win);
     QVERIFY(cancelYes.answered());
@@ -237,8 +237,8 @@ void TestDelete::confirmedCancelStopsBeforeTheNextFile()
     QVERIFY(!QFileInfo::exists(m_files[0]));
     QVERIFY(QFile::exists(m_files[1]));
     QVERIFY(QFile::exists(m_files[2]));
-    QCOMPARE(comments(resultList(win)), QStringList({"del success ", "", ""}));
-    QCOMPARE(statusText(win),
+    QCOMPARE(comments(resultList(&win)), QStringList({"del success ", "", ""}));
+    QCOMPARE(statusText(&win),
              QString("Select 3 files, Delete 1 files, failed 0 files, left 2 files untouched ."));
     QVERIFY(!win.findChild<ProgressWin *>());
 }
@@ -264,9 +264,7 @@ void TestDelete::windowInputDuringTheDeletion()
     QVERIFY(QTest::qWaitForWindowExposed(win));
     addThreeCheckedFiles(*win);
     // A search that got through would find the same files.
-    win->findChild<QLineEdit *>(QStringLiteral("searchDirLineEdit"))->setText(m_dir->path());
-    win->findChild<QCheckBox *>(QStringLiteral("isFileSuffixType"))->setChecked(true);
-    win->findChild<QComboBox *>(QStringLiteral("fileSuffixType"))->setEditText(QStringLiteral("txt"));
+    prepareSearch(win, m_dir->path());
 
     DeletionTrace trace(*win);
     ModalAnswerer yes(QMessageBox::Yes);
@@ -275,16 +273,16 @@ void TestDelete::windowInputDuringTheDeletion()
             delete win;
             return;
         }
-        hideProgressWithEscape(*win);
-        QTest::mouseClick(win->findChild<QPushButton *>(button), Qt::LeftButton);
+        hideProgressWithEscape(win);
+        QTest::mouseClick(WIDGET(QPushButton, win, button), Qt::LeftButton);
     };
     deleteChecked(*win);
     QVERIFY(yes.answered());
 
     if (!stops) {
         QCOMPARE(trace.order, m_files);
-        QCOMPARE(comments(resultList(*win)), QStringList({"del success ", "del success ", "del success "}));
-        QCOMPARE(statusText(*win), QString("Select 3 files, Delete 3 files, failed 0 files ."));
+        QCOMPARE(comments(resultList(win)), QStringList({"del success ", "del success ", "del success "}));
+        QCOMPARE(statusText(win), QString("Select 3 files, Delete 3 files, failed 0 files ."));
         delete win;
         return;
     }
@@ -296,8 +294,8 @@ void TestDelete::windowInputDuringTheDeletion()
         QTRY_VERIFY(win.isNull());
         return;
     }
-    QCOMPARE(resultList(*win)->topLevelItemCount(), 0);
-    QCOMPARE(statusText(*win),
+    QCOMPARE(resultList(win)->topLevelItemCount(), 0);
+    QCOMPARE(statusText(win),
              QString("Select 3 files, Delete 1 files, failed 0 files, left 2 files untouched ."));
     QVERIFY(!win->findChild<ProgressWin *>());
     delete win;
@@ -312,7 +310,7 @@ void TestDelete::secondDeletionIsRefusedWhileOneRuns()
     ModalAnswerer yes(QMessageBox::Yes);
     ModalAnswerer refusal(QMessageBox::Ok);
     trace.afterFirstFile = [&win] {
-        hideProgressWithEscape(win);
+        hideProgressWithEscape(&win);
         deleteChecked(win);
     };
     deleteChecked(win);
@@ -321,21 +319,22 @@ void TestDelete::secondDeletionIsRefusedWhileOneRuns()
     QCOMPARE(refusal.lastTitle(), QString("Error"));
 
     QCOMPARE(trace.order, m_files);
-    QCOMPARE(comments(resultList(win)), QStringList({"del success ", "del success ", "del success "}));
-    QCOMPARE(statusText(win), QString("Select 3 files, Delete 3 files, failed 0 files ."));
+    QCOMPARE(comments(resultList(&win)), QStringList({"del success ", "del success ", "del success "}));
+    QCOMPARE(statusText(&win), QString("Select 3 files, Delete 3 files, failed 0 files ."));
 }
 
 void TestDelete::removesExactlyTheCheckedPaths()
 {
     FileSearchWin win;
     const QDir dir(m_dir->path());
-    const QString target = writeFixtureFile(dir, "target.txt", "target content");
+    const QString target = dir.filePath("target.txt");
+    QVERIFY(makeFile(target, "target content"));
     const QString link = dir.filePath("link.txt");
-    QVERIFY(QFile::link(target, link));
+    QVERIFY(makeLink(target, link));
     const QString becameDir = dir.filePath("now-a-dir");
-    QVERIFY(dir.mkpath("now-a-dir/inside"));
-    addResultRow(win, link)->setCheckState(0, Qt::Checked);
-    addResultRow(win, becameDir)->setCheckState(0, Qt::Checked);
+    QVERIFY(makeDir(becameDir + "/inside"));
+    addResultRow(&win, link)->setCheckState(0, Qt::Checked);
+    addResultRow(&win, becameDir)->setCheckState(0, Qt::Checked);
 
     ModalAnswerer yes(QMessageBox::Yes);
     deleteChecked(win);
@@ -348,8 +347,8 @@ void TestDelete::removesExactlyTheCheckedPaths()
     QCOMPARE(kept.readAll(), QByteArray("target content"));
     QVERIFY(QFileInfo(becameDir).isDir());
     QVERIFY(QFileInfo::exists(becameDir + "/inside"));
-    QCOMPARE(comments(resultList(win)), QStringList({"del success ", "del failed "}));
-    QCOMPARE(statusText(win), QString("Select 2 files, Delete 1 files, failed 1 files ."));
+    QCOMPARE(comments(resultList(&win)), QStringList({"del success ", "del failed "}));
+    QCOMPARE(statusText(&win), QString("Select 2 files, Delete 1 files, failed 1 files ."));
 }
 
 // "a\xff.txt" reads as "a\uFFFD.txt", the name of another file: no row may stand for it, or
@@ -362,14 +361,12 @@ void TestDelete::undecodableNameIsNeverAddressed()
     const int fd = ::open(undecodable.constData(), O_CREAT | O_WRONLY, 0644);
     QVERIFY(fd >= 0);
     ::close(fd);
-    const QString lookalike = writeFixtureFile(QDir(m_dir->path()), QStringLiteral("a\uFFFD.txt"));
+    const QString lookalike = m_dir->filePath(QStringLiteral("a\uFFFD.txt"));
+    QVERIFY(makeFile(lookalike, "x"));
     FileSearchWin win;
     win.show();
-    child<QLineEdit>(&win, "searchDirLineEdit")->setText(m_dir->path());
-    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
-    child<QComboBox>(&win, "fileSuffixType")->setEditText("txt");
-    clickSearch(&win);
-    QTreeWidget *list = resultList(win);
+    search(&win, m_dir->path());
+    QTreeWidget *list = resultList(&win);
     QCOMPARE(list->topLevelItemCount(), 1);
     QCOMPARE(list->topLevelItem(0)->toolTip(0), lookalike);
 
@@ -379,8 +376,8 @@ void TestDelete::undecodableNameIsNeverAddressed()
     QVERIFY(yes.answered());
     QVERIFY(!QFileInfo::exists(lookalike));
     QVERIFY(::access(undecodable.constData(), F_OK) == 0);
-    QCOMPARE(statusText(win), QString("Select 1 files, Delete 1 files, failed 0 files ."));
+    QCOMPARE(statusText(&win), QString("Select 1 files, Delete 1 files, failed 0 files ."));
 }
 
-QTEST_MAIN(TestDelete)
+FILESEARCH_TEST_MAIN(TestDelete)
 #include "tst_delete.moc"

@@ -1,9 +1,11 @@
 // On a real X server, through the host: search a fixture tree, then use the rows' context menu
 // to copy a path and to delete a checked file.
 
+#include "testenvironment.h"
 #include "hostwindow.h"
 #include "pluginloader.h"
-#include "testutil.h"
+#include "modalanswerer.h"
+#include "searchwindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -49,11 +51,9 @@ void TestE2eActions::initTestCase()
     QVERIFY(action);
     m_host->show();
     action->trigger();
-    m_win = m_host->findChild<QMainWindow *>(QStringLiteral("FileSearchWin"));
-    QVERIFY(m_win);
+    m_win = WIDGET(QMainWindow, m_host, "FileSearchWin");
     QVERIFY(QTest::qWaitForWindowExposed(m_win));
-    m_list = m_win->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
-    QVERIFY(m_list);
+    m_list = WIDGET(QTreeWidget, m_win, "treeWidget");
 }
 
 QTreeWidgetItem *TestE2eActions::rowOf(const QString &path) const
@@ -100,12 +100,9 @@ void TestE2eActions::copyAndDeleteThroughTheMenu()
     }
     QVERIFY(longPath.size() > 80);
 
-    m_win->findChild<QLineEdit *>(QStringLiteral("searchDirLineEdit"))->setText(dir.path());
-    m_win->findChild<QCheckBox *>(QStringLiteral("isFileSuffixType"))->setChecked(true);
-    m_win->findChild<QComboBox *>(QStringLiteral("fileSuffixType"))->setEditText(QStringLiteral("txt"));
-    QTest::mouseClick(m_win->findChild<QPushButton *>(QStringLiteral("pushButton_3")), Qt::LeftButton);
+    search(m_win, dir.path());
     QTRY_COMPARE(m_list->topLevelItemCount(), 3);
-    auto *status = m_win->findChild<QStatusBar *>(QStringLiteral("statusBar"));
+    auto *status = WIDGET(QStatusBar, m_win, "statusBar");
     QTRY_COMPARE(status->currentMessage(), QString("Found 3 files ."));
 
     QTreeWidgetItem *longRow = rowOf(longPath);
@@ -142,5 +139,5 @@ void TestE2eActions::cleanupTestCase()
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
-QTEST_MAIN(TestE2eActions)
+FILESEARCH_TEST_MAIN(TestE2eActions)
 #include "tst_e2e_actions.moc"

@@ -1,8 +1,10 @@
 // A whole search as a user runs it, on a real X server: the stand-in host loads the built
 // plug-in, its action opens the window, and the user types, ticks, clicks and reads.
 
+#include "testenvironment.h"
 #include "hostwindow.h"
 #include "pluginloader.h"
+#include "searchwindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -45,16 +47,14 @@ void TestE2eSearch::searchFromTheHostsAction()
     QVERIFY(QTest::qWaitForWindowExposed(host));
 
     action->trigger();
-    QPointer<QWidget> win = host->findChild<QWidget *>(QStringLiteral("FileSearchWin"));
-    QVERIFY(win);
+    QPointer<QWidget> win = WIDGET(QWidget, host, "FileSearchWin");
     QVERIFY(QTest::qWaitForWindowExposed(win));
-    auto *dirEdit = win->findChild<QLineEdit *>(QStringLiteral("searchDirLineEdit"));
-    auto *suffixOn = win->findChild<QAbstractButton *>(QStringLiteral("isFileSuffixType"));
-    auto *suffix = win->findChild<QComboBox *>(QStringLiteral("fileSuffixType"));
-    auto *search = win->findChild<QAbstractButton *>(QStringLiteral("pushButton_3"));
-    auto *list = win->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
-    auto *status = win->findChild<QStatusBar *>(QStringLiteral("statusBar"));
-    QVERIFY(dirEdit && suffixOn && suffix && search && list && status);
+    auto *dirEdit = WIDGET(QLineEdit, win, "searchDirLineEdit");
+    auto *suffixOn = WIDGET(QAbstractButton, win, "isFileSuffixType");
+    auto *suffix = WIDGET(QComboBox, win, "fileSuffixType");
+    auto *search = WIDGET(QAbstractButton, win, "pushButton_3");
+    auto *list = WIDGET(QTreeWidget, win, "treeWidget");
+    auto *status = WIDGET(QStatusBar, win, "statusBar");
 
     QTest::keyClicks(dirEdit, root);
     QTest::mouseClick(suffixOn, Qt::LeftButton);
@@ -72,11 +72,11 @@ void TestE2eSearch::searchFromTheHostsAction()
     QCOMPARE(list->topLevelItem(1)->toolTip(0), root + "/inner/two.txt");
     QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("4"));
 
-    QTest::mouseClick(win->findChild<QAbstractButton *>(QStringLiteral("pushButton_5")), Qt::LeftButton);
+    QTest::mouseClick(WIDGET(QAbstractButton, win, "pushButton_5"), Qt::LeftButton);
     QTRY_VERIFY(win.isNull());
     delete host;
     plugin.release();
 }
 
-QTEST_MAIN(TestE2eSearch)
+FILESEARCH_TEST_MAIN(TestE2eSearch)
 #include "tst_e2e_search.moc"

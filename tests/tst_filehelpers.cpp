@@ -1,3 +1,4 @@
+#include "testenvironment.h"
 #include "filehelpers.h"
 #include "filesearchwin.h"
 
@@ -257,5 +258,5 @@ void TestFileHelpers::showFile()
     QCOMPARE(QUrl::fromEncoded(url, QUrl::StrictMode).toLocalFile(), hostile);
 }
 
-QTEST_GUILESS_MAIN(TestFileHelpers)
+FILESEARCH_TEST_GUILESS_MAIN(TestFileHelpers)
 #include "tst_filehelpers.moc"

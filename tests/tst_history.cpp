@@ -1,8 +1,9 @@
 // The remembered patterns and suffix texts: the add rule, the combo boxes, and the file
 // that a closed window leaves for the next one.
 
+#include "testenvironment.h"
 #include "filesearchwin.h"
-#include "searchwinutil.h"
+#include "searchwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,8 +71,8 @@ void TestHistory::withoutFileBothListsStartEmpty()
 {
     QFile::remove(settingsFile());
     FileSearchWin win;
-    QCOMPARE(child<QComboBox>(&win, "fileNameRe")->count(), 0);
-    QCOMPARE(child<QComboBox>(&win, "fileSuffixType")->count(), 0);
+    QCOMPARE(WIDGET(QComboBox, &win, "fileNameRe")->count(), 0);
+    QCOMPARE(WIDGET(QComboBox, &win, "fileSuffixType")->count(), 0);
 }
 
 void TestHistory::addRule_data()
@@ -130,9 +131,9 @@ void TestHistory::addRule()
     }
 
     auto *win = new FileSearchWin;
-    auto *box = child<QComboBox>(win, suffix ? "fileSuffixType" : "fileNameRe");
-    child<QLineEdit>(win, "searchDirLineEdit")->setText(m_searchDir.path());
-    child<QCheckBox>(win, suffix ? "isFileSuffixType" : "isFileNameRegularMatch")->setChecked(true);
+    auto *box = WIDGET(QComboBox, win, suffix ? "fileSuffixType" : "fileNameRe");
+    WIDGET(QLineEdit, win, "searchDirLineEdit")->setText(m_searchDir.path());
+    WIDGET(QCheckBox, win, suffix ? "isFileSuffixType" : "isFileNameRegularMatch")->setChecked(true);
     for (const QString &text : recorded) {
         box->setEditText(text);
         clickSearch(win);
@@ -148,7 +149,7 @@ void TestHistory::addRule()
 
     // The next window reads the file back.
     FileSearchWin again;
-    QCOMPARE(items(child<QComboBox>(&again, suffix ? "fileSuffixType" : "fileNameRe")), saved);
+    QCOMPARE(items(WIDGET(QComboBox, &again, suffix ? "fileSuffixType" : "fileNameRe")), saved);
 }
 
 void TestHistory::textsKeepTheirCharacters()
@@ -157,17 +158,17 @@ void TestHistory::textsKeepTheirCharacters()
     const QString pattern = QStringLiteral("^r\u00e9sum\u00e9.*\u65e5\u672c");
     {
         FileSearchWin win;
-        child<QLineEdit>(&win, "searchDirLineEdit")->setText(m_searchDir.path());
-        child<QCheckBox>(&win, "isFileNameRegularMatch")->setChecked(true);
-        child<QComboBox>(&win, "fileNameRe")->setEditText(pattern);
+        WIDGET(QLineEdit, &win, "searchDirLineEdit")->setText(m_searchDir.path());
+        WIDGET(QCheckBox, &win, "isFileNameRegularMatch")->setChecked(true);
+        WIDGET(QComboBox, &win, "fileNameRe")->setEditText(pattern);
         clickSearch(&win);
     }
     QFile file(settingsFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains(pattern.toUtf8()));
     FileSearchWin again;
-    QCOMPARE(child<QComboBox>(&again, "fileNameRe")->itemText(0), pattern);
+    QCOMPARE(WIDGET(QComboBox, &again, "fileNameRe")->itemText(0), pattern);
 }
 
-QTEST_MAIN(TestHistory)
+FILESEARCH_TEST_MAIN(TestHistory)
 #include "tst_history.moc"

@@ -1,7 +1,9 @@
 // Loads the built plug-in exactly as the editor does and checks the boundary from the host's side.
 
+#include "testenvironment.h"
 #include "pluginabi.h"
 #include "pluginloader.h"
+#include "searchwindow.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -143,8 +145,7 @@ void TestPlugin::storedCallbacksAreCopies()
     }
     // The host's own callback objects are gone; the plug-in holds one copy of each.
     QCOMPARE(token.use_count(), 3L);
-    QObject *instance = m_host->findChild<QObject *>(QStringLiteral("kwvplg"));
-    QVERIFY(instance);
+    QObject *instance = WIDGET(QObject, m_host, "kwvplg");
     QCOMPARE(instance->parent(), m_host);
 }
 
@@ -211,8 +212,7 @@ void TestPlugin::closedWindowIsBuiltAfresh()
 {
     QPointer<QMainWindow> window = openWindow();
     QVERIFY(window);
-    auto *list = window->findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
-    QVERIFY(list);
+    auto *list = WIDGET(QTreeWidget, window, "treeWidget");
     list->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("left over")}));
 
     m_calls.clear();
@@ -222,7 +222,7 @@ void TestPlugin::closedWindowIsBuiltAfresh()
 
     QMainWindow *fresh = openWindow();
     QVERIFY(fresh);
-    QCOMPARE(fresh->findChild<QTreeWidget *>(QStringLiteral("treeWidget"))->topLevelItemCount(), 0);
+    QCOMPARE(WIDGET(QTreeWidget, fresh, "treeWidget")->topLevelItemCount(), 0);
     QCOMPARE(m_calls.size(), 1);
     QCOMPARE(m_calls[0].code, HOST_ACTION_WINDOW_READY);
 }
@@ -255,5 +255,5 @@ void TestPlugin::cleanupTestCase()
     m_plugin->release();
 }
 
-QTEST_MAIN(TestPlugin)
+FILESEARCH_TEST_MAIN(TestPlugin)
 #include "tst_plugin.moc"

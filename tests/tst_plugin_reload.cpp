@@ -1,7 +1,9 @@
 // A host that unloads the plug-in and loads it again, at another address, can still search.
 
+#include "testenvironment.h"
 #include "pluginabi.h"
 #include "pluginloader.h"
+#include "searchwindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -51,11 +53,8 @@ QString TestPluginReload::searchOnce(const QString &dir, void **base)
     }
     action->trigger();
     if (auto *window = host->findChild<QMainWindow *>(QStringLiteral("FileSearchWin"))) {
-        window->findChild<QLineEdit *>(QStringLiteral("searchDirLineEdit"))->setText(dir);
-        window->findChild<QCheckBox *>(QStringLiteral("isFileSuffixType"))->setChecked(true);
-        window->findChild<QComboBox *>(QStringLiteral("fileSuffixType"))->setEditText(QStringLiteral("txt"));
-        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("pushButton_3")), Qt::LeftButton);
-        status = window->findChild<QStatusBar *>(QStringLiteral("statusBar"))->currentMessage();
+        search(window, dir);
+        status = statusText(window);
     }
     delete host;
     plugin.release();
@@ -85,5 +84,5 @@ void TestPluginReload::searchAfterReload()
     munmap(reserved, 4096);
 }
 
-QTEST_MAIN(TestPluginReload)
+FILESEARCH_TEST_MAIN(TestPluginReload)
 #include "tst_plugin_reload.moc"

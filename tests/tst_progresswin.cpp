@@ -1,5 +1,7 @@
+#include "testenvironment.h"
 #include "progresswin.h"
-#include "testutil.h"
+#include "modalanswerer.h"
+#include "searchwindow.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -32,12 +34,12 @@ private slots:
 
 static QProgressBar *bar(ProgressWin &dlg)
 {
-    return dlg.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+    return WIDGET(QProgressBar, &dlg, "progressBar");
 }
 
 static QPushButton *cancelButton(ProgressWin &dlg)
 {
-    return dlg.findChild<QPushButton *>(QStringLiteral("quitBt"));
+    return WIDGET(QPushButton, &dlg, "quitBt");
 }
 
 // Asks the close question's way (closeEvent) and reports whether a box came and with what.
@@ -69,7 +71,7 @@ void TestProgressWin::initialForm()
     QCOMPARE(dlg.getTotalStep(), 100);
     QVERIFY(!dlg.isCancel());
 
-    auto *log = dlg.findChild<QTextBrowser *>(QStringLiteral("output"));
+    auto *log = WIDGET(QTextBrowser, &dlg, "output");
     QVERIFY(log->toPlainText().isEmpty());
     dlg.info(QStringLiteral("first"));
     dlg.info(QString(2000, QLatin1Char('x')));
@@ -84,7 +86,7 @@ void TestProgressWin::initialForm()
 void TestProgressWin::logLinesArePlainText()
 {
     ProgressWin dlg(nullptr);
-    auto *log = dlg.findChild<QTextBrowser *>(QStringLiteral("output"));
+    auto *log = WIDGET(QTextBrowser, &dlg, "output");
     const QString markup = QStringLiteral("delete file /tmp/<b>report</b> &amp; <img src=\"x.png\">.txt ...");
     dlg.info(markup);
     dlg.info(QStringLiteral("two\nlines"));
@@ -276,5 +278,5 @@ void TestProgressWin::destroyedWhileAsking()
     QVERIFY(askedOnDialog);
 }
 
-QTEST_MAIN(TestProgressWin)
+FILESEARCH_TEST_MAIN(TestProgressWin)
 #include "tst_progresswin.moc"

@@ -1,8 +1,10 @@
 // Result rows made from records, sorting by each header section, check all/none and Clear.
 
+#include "testenvironment.h"
 #include "filesearchwin.h"
 #include "qtreewidgetsortitem.h"
 #include "searchfiledata.h"
+#include "searchwindow.h"
 
 #include <QHeaderView>
 #include <QTest>
@@ -98,8 +100,7 @@ private slots:
 void TestResultList::rowsFromRecords()
 {
     FileSearchWin win;
-    auto *tree = win.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
-    QVERIFY(tree);
+    auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
     fill(win);
 
     QCOMPARE(tree->topLevelItemCount(), RECORDS.size());
@@ -155,7 +156,7 @@ void TestResultList::sortByHeader()
     FileSearchWin win;
     win.show();
     QVERIFY(QTest::qWaitForWindowExposed(&win));
-    auto *tree = win.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+    auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
     fill(win);
     QHeaderView *header = tree->header();
     // Sections are sized to the 80-character paths by a delayed layout; click only after it.
@@ -174,7 +175,7 @@ void TestResultList::sortByHeader()
 void TestResultList::checkAllNoneAndClear()
 {
     FileSearchWin win;
-    auto *tree = win.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+    auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
     QVERIFY(QMetaObject::invokeMethod(&win, "on_selectAll")); // empty list: nothing to do
     fill(win);
     tree->topLevelItem(1)->setCheckState(0, Qt::Checked);
@@ -187,12 +188,12 @@ void TestResultList::checkAllNoneAndClear()
         QCOMPARE(tree->topLevelItem(i)->checkState(0), Qt::Unchecked);
 
     tree->header()->setSortIndicator(1, Qt::DescendingOrder);
-    QTest::mouseClick(win.findChild<QWidget *>(QStringLiteral("pushButton_4")), Qt::LeftButton);
+    QTest::mouseClick(WIDGET(QWidget, &win, "pushButton_4"), Qt::LeftButton);
     QCOMPARE(tree->topLevelItemCount(), 0);
     QCOMPARE(tree->header()->sortIndicatorSection(), 1);
     QCOMPARE(tree->header()->sortIndicatorOrder(), Qt::DescendingOrder);
     QCOMPARE(QTreeWidgetSortItem::s_sortType, 1);
 }
 
-QTEST_MAIN(TestResultList)
+FILESEARCH_TEST_MAIN(TestResultList)
 #include "tst_resultlist.moc"

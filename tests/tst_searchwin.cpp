@@ -1,12 +1,16 @@
 // A search through the window: the refusals, the request it sends, the rows it makes, cancel
 // and the result limit. Fixture trees live in a QTemporaryDir.
 
+#include "testenvironment.h"
 #include "filehelpers.h"
 #include "filesearchwin.h"
 #include "resultrows.h"
+#include "fixturefiles.h"
 #include "searchfiledata.h"
-#include "searchwinutil.h"
-#include "testutil.h"
+#include "searchwindow.h"
+#include "workerblocker.h"
+#include "modalanswerer.h"
+#include "requestspy.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,14 +89,14 @@ void TestSearchWin::refusals()
     auto *end = new CmpWalkFileInfo;
     end->fileSize = -1;
     QVERIFY(QMetaObject::invokeMethod(&win, "on_foundFile", Q_ARG(CmpWalkFileInfo *, end)));
-    child<QStatusBar>(&win, "statusBar")->showMessage(QStringLiteral("before"));
+    WIDGET(QStatusBar, &win, "statusBar")->showMessage(QStringLiteral("before"));
 
-    child<QLineEdit>(&win, "searchDirLineEdit")->setText(dir);
-    child<QCheckBox>(&win, "isFileNameRegularMatch")->setChecked(patternOn);
-    child<QComboBox>(&win, "fileNameRe")->setEditText(pattern);
-    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(suffixOn);
-    child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
-    QSignalSpy requests(&win, &FileSearchWin::s_walkFile);
+    WIDGET(QLineEdit, &win, "searchDirLineEdit")->setText(dir);
+    WIDGET(QCheckBox, &win, "isFileNameRegularMatch")->setChecked(patternOn);
+    WIDGET(QComboBox, &win, "fileNameRe")->setEditText(pattern);
+    WIDGET(QCheckBox, &win, "isFileSuffixType")->setChecked(suffixOn);
+    WIDGET(QComboBox, &win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
+    RequestSpy requests(&win);
 
     ModalAnswerer ok(QMessageBox::Ok);
     clickSearch(&win);
@@ -101,10 +105,10 @@ void TestSearchWin::refusals()
     QCOMPARE(ok.lastTitle(), QStringLiteral("Error"));
     QCOMPARE(ok.lastText(), text);
     QCOMPARE(requests.count(), 0);
-    QCOMPARE(resultList(win)->topLevelItemCount(), 1);
-    QCOMPARE(statusText(win), QStringLiteral("before"));
-    QCOMPARE(child<QComboBox>(&win, "fileNameRe")->count(), 0);
-    QCOMPARE(child<QComboBox>(&win, "fileSuffixType")->count(), 0);
+    QCOMPARE(resultList(&win)->topLevelItemCount(), 1);
+    QCOMPARE(statusText(&win), QStringLiteral("before"));
+    QCOMPARE(WIDGET(QComboBox, &win, "fileNameRe")->count(), 0);
+    QCOMPARE(WIDGET(QComboBox, &win, "fileSuffixType")->count(), 0);
     QVERIFY(!win.findChild<QDialog *>(QStringLiteral("ProgressWin")));
 }
 
@@ -125,48 +129,48 @@ void TestSearchWin::requestValues()
     const QDateTime t3(QDate(2022, 11, 12), QTime(13, 14, 15));
     const QDateTime t4(QDate(2024, 2, 29), QTime(23, 59, 59));
 
-    child<QLineEdit>(&win, "searchDirLineEdit")->setText(dir);
-    child<QSpinBox>(&win, "maxResultNum")->setValue(777);
-    child<QCheckBox>(&win, "isNoSymlink")->setChecked(!allOn);
-    child<QCheckBox>(&win, "isFileNameRegularMatch")->setChecked(allOn);
-    child<QComboBox>(&win, "fileNameRe")->setEditText(QStringLiteral("^a.*\\.TXT$"));
-    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(allOn);
-    child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt||TXT|"));
-    child<QCheckBox>(&win, "isFileSizeGreaterThan")->setChecked(allOn);
-    child<QSpinBox>(&win, "fileSizeGreaterThan")->setValue(9999999);
-    child<QCheckBox>(&win, "isFileCreateTimeLater")->setChecked(allOn);
-    child<QDateTimeEdit>(&win, "createLaterDateTime")->setDateTime(t1);
-    child<QCheckBox>(&win, "isFileCreateTimeEarlier")->setChecked(allOn);
-    child<QDateTimeEdit>(&win, "createEarlierDateTime")->setDateTime(t2);
-    child<QCheckBox>(&win, "isFileModifyTimeLater")->setChecked(allOn);
-    child<QDateTimeEdit>(&win, "modifyLaterDateTime")->setDateTime(t3);
-    child<QCheckBox>(&win, "isFileModifyTimeEarlier")->setChecked(true);
-    child<QDateTimeEdit>(&win, "modifyEarlierDateTime")->setDateTime(t4);
+    WIDGET(QLineEdit, &win, "searchDirLineEdit")->setText(dir);
+    WIDGET(QSpinBox, &win, "maxResultNum")->setValue(777);
+    WIDGET(QCheckBox, &win, "isNoSymlink")->setChecked(!allOn);
+    WIDGET(QCheckBox, &win, "isFileNameRegularMatch")->setChecked(allOn);
+    WIDGET(QComboBox, &win, "fileNameRe")->setEditText(QStringLiteral("^a.*\\.TXT$"));
+    WIDGET(QCheckBox, &win, "isFileSuffixType")->setChecked(allOn);
+    WIDGET(QComboBox, &win, "fileSuffixType")->setEditText(QStringLiteral("txt||TXT|"));
+    WIDGET(QCheckBox, &win, "isFileSizeGreaterThan")->setChecked(allOn);
+    WIDGET(QSpinBox, &win, "fileSizeGreaterThan")->setValue(9999999);
+    WIDGET(QCheckBox, &win, "isFileCreateTimeLater")->setChecked(allOn);
+    WIDGET(QDateTimeEdit, &win, "createLaterDateTime")->setDateTime(t1);
+    WIDGET(QCheckBox, &win, "isFileCreateTimeEarlier")->setChecked(allOn);
+    WIDGET(QDateTimeEdit, &win, "createEarlierDateTime")->setDateTime(t2);
+    WIDGET(QCheckBox, &win, "isFileModifyTimeLater")->setChecked(allOn);
+    WIDGET(QDateTimeEdit, &win, "modifyLaterDateTime")->setDateTime(t3);
+    WIDGET(QCheckBox, &win, "isFileModifyTimeEarlier")->setChecked(true);
+    WIDGET(QDateTimeEdit, &win, "modifyEarlierDateTime")->setDateTime(t4);
 
-    QSignalSpy requests(&win, &FileSearchWin::s_walkFile);
+    RequestSpy requests(&win);
     clickSearch(&win);
     QCOMPARE(requests.count(), 1);
-    const QList<QVariant> a = requests.first();
-    QCOMPARE(a.size(), 17);
-    QCOMPARE(a[0].toString(), dir);
-    QCOMPARE(a[1].toInt(), 777);
-    QCOMPARE(a[2].toBool(), !allOn);
-    QCOMPARE(a[3].toBool(), allOn);
-    QCOMPARE(a[4].toString(), QStringLiteral("^a.*\\.TXT$"));
-    QCOMPARE(a[5].toBool(), allOn);
+    QCOMPARE(requests.first().size(), RequestSpy::ARGUMENT_COUNT);
+    const WalkRequest r = requests.request(0);
+    QCOMPARE(r.searchPath, dir);
+    QCOMPARE(r.maxResultNum, 777);
+    QCOMPARE(r.isNoSymlink, !allOn);
+    QCOMPARE(r.isFileNameRe, allOn);
+    QCOMPARE(r.fileNameRe, QStringLiteral("^a.*\\.TXT$"));
+    QCOMPARE(r.isFileSuffixType, allOn);
     const QStringList suffixes = allOn ? QStringList{"txt", "", "TXT", ""} : QStringList();
-    QCOMPARE(a[6].toStringList(), suffixes);
-    QCOMPARE(a[7].toBool(), allOn);
-    QCOMPARE(a[8].value<qint64>(), Q_INT64_C(9999999) * 1048576);
-    QCOMPARE(a[9].toBool(), allOn);
-    QCOMPARE(a[10].toDateTime(), t1);
-    QCOMPARE(a[11].toBool(), allOn);
-    QCOMPARE(a[12].toDateTime(), t2);
-    QCOMPARE(a[13].toBool(), allOn);
-    QCOMPARE(a[14].toDateTime(), t3);
-    QCOMPARE(a[15].toBool(), true);
-    QCOMPARE(a[16].toDateTime(), t4);
-    QCOMPARE(statusText(win), QStringLiteral("Found 0 files ."));
+    QCOMPARE(r.fileSuffixType, suffixes);
+    QCOMPARE(r.isFileSize, allOn);
+    QCOMPARE(r.fileSizeLimit, Q_INT64_C(9999999) * 1048576);
+    QCOMPARE(r.isFileCreateTimeLater, allOn);
+    QCOMPARE(r.createTimeLater, t1);
+    QCOMPARE(r.isFileCreateTimeEarlier, allOn);
+    QCOMPARE(r.createTimeEarlier, t2);
+    QCOMPARE(r.isFileModifyLater, allOn);
+    QCOMPARE(r.modifyTimeLater, t3);
+    QCOMPARE(r.isFileModifyEarlier, true);
+    QCOMPARE(r.modifyTimeEarlier, t4);
+    QCOMPARE(statusText(&win), QStringLiteral("Found 0 files ."));
 }
 
 void TestSearchWin::rowsMatchTheFiles()
@@ -180,18 +184,15 @@ void TestSearchWin::rowsMatchTheFiles()
                                root + "/sub1/c.txt"};
     const QList<qint64> sizes = {0, 1500, 10, 3000};
     for (int i = 0; i < files.size(); ++i)
-        QVERIFY(writeFile(files[i], sizes[i]));
-    QVERIFY(writeFile(root + "/sub1/skip.dat", 5));
+        QVERIFY(makeFile(files[i], sizes[i]));
+    QVERIFY(makeFile(root + "/sub1/skip.dat", 5));
 
     FileSearchWin win;
     win.show();
-    child<QLineEdit>(&win, "searchDirLineEdit")->setText(root);
-    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
-    child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
-    clickSearch(&win);
+    search(&win, root);
 
-    QCOMPARE(statusText(win), QStringLiteral("Found 4 files ."));
-    QTreeWidget *list = resultList(win);
+    QCOMPARE(statusText(&win), QStringLiteral("Found 4 files ."));
+    QTreeWidget *list = resultList(&win);
     QCOMPARE(list->topLevelItemCount(), files.size());
     for (int i = 0; i < files.size(); ++i) {
         const QFileInfo info(files[i]);
@@ -224,17 +225,14 @@ void TestSearchWin::sectionsSizedAsByTheStyleAtTheOutcome()
     QVERIFY(tmp.isValid());
     for (int i = 0; i < 30; ++i) {
         const QString name = QString(i * 4 % 90 + 1, QLatin1Char(i % 2 ? 'W' : 'i'));
-        QVERIFY(writeFile(QStringLiteral("%1/d%2/%3.txt").arg(tmp.path()).arg(i % 3).arg(name), i * 97));
+        QVERIFY(makeFile(QStringLiteral("%1/d%2/%3.txt").arg(tmp.path()).arg(i % 3).arg(name), i * 97));
     }
     FileSearchWin win;
     win.show();
-    child<QLineEdit>(&win, "searchDirLineEdit")->setText(tmp.path());
-    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
-    child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
-    clickSearch(&win);
-    QCOMPARE(statusText(win), QStringLiteral("Found 30 files ."));
+    search(&win, tmp.path());
+    QCOMPARE(statusText(&win), QStringLiteral("Found 30 files ."));
 
-    QTreeWidget *list = resultList(win);
+    QTreeWidget *list = resultList(&win);
     QTreeWidget plain;
     plain.setHeaderItem(list->headerItem()->clone());
     plain.header()->setSortIndicatorShown(true);
@@ -281,8 +279,8 @@ void TestSearchWin::progressStepsReachTheDialog()
     QVERIFY(tmp.isValid());
     FileSearchWin win;
     win.show();
-    child<QLineEdit>(&win, "searchDirLineEdit")->setText(tmp.path());
-    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
+    WIDGET(QLineEdit, &win, "searchDirLineEdit")->setText(tmp.path());
+    WIDGET(QCheckBox, &win, "isFileSuffixType")->setChecked(true);
 
     WorkerBlocker blocker(&win);
     QTimer::singleShot(0, &win, [&] {
@@ -296,7 +294,7 @@ void TestSearchWin::progressStepsReachTheDialog()
     bool shown = false;
     QTimer watch;
     connect(&watch, &QTimer::timeout, &win, [&] {
-        auto *bar = win.findChild<QProgressBar *>(QStringLiteral("progressBar"));
+        auto *bar = WIDGET(QProgressBar, &win, "progressBar");
         if (bar && bar->maximum() == 10 && bar->value() == 3) {
             shown = true;
             blocker.release();
@@ -307,7 +305,7 @@ void TestSearchWin::progressStepsReachTheDialog()
     clickSearch(&win);
 
     QVERIFY(shown);
-    QCOMPARE(statusText(win), QStringLiteral("Found 0 files ."));
+    QCOMPARE(statusText(&win), QStringLiteral("Found 0 files ."));
 }
 
 void TestSearchWin::cancelKeepsRows()
@@ -315,22 +313,20 @@ void TestSearchWin::cancelKeepsRows()
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     for (int i = 0; i < 20; ++i)
-        QVERIFY(writeFile(QStringLiteral("%1/d%2/f.txt").arg(tmp.path()).arg(i), 1));
-    QVERIFY(writeFile(tmp.path() + "/first.txt", 1));
+        QVERIFY(makeFile(QStringLiteral("%1/d%2/f.txt").arg(tmp.path()).arg(i), 1));
+    QVERIFY(makeFile(tmp.path() + "/first.txt", 1));
 
     FileSearchWin win;
     win.show();
-    child<QLineEdit>(&win, "searchDirLineEdit")->setText(tmp.path());
-    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
-    child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
+    prepareSearch(&win, tmp.path());
 
     // The walk is held until the user's confirmed cancel has reached the worker.
     WorkerBlocker blocker(&win);
     ModalAnswerer yes(QMessageBox::Yes);
     QTimer::singleShot(0, &win, [&] {
-        auto *progress = win.findChild<QDialog *>(QStringLiteral("ProgressWin"));
-        QVERIFY(progress && progress->isVisible());
-        QTest::mouseClick(child<QPushButton>(progress, "quitBt"), Qt::LeftButton);
+        auto *progress = WIDGET(QDialog, &win, "ProgressWin");
+        QVERIFY(progress->isVisible());
+        QTest::mouseClick(WIDGET(QPushButton, progress, "quitBt"), Qt::LeftButton);
     });
     // A cancel that never reaches the worker lets the walk go after a while and fails below.
     QElapsedTimer giveUp;
@@ -344,11 +340,11 @@ void TestSearchWin::cancelKeepsRows()
     clickSearch(&win);
 
     QVERIFY(yes.answered());
-    QCOMPARE(statusText(win), QStringLiteral("User cancel ..."));
+    QCOMPARE(statusText(&win), QStringLiteral("User cancel ..."));
     // The file handed over when the walk saw the cancel stays; the rest was never visited.
-    QVERIFY(resultList(win)->topLevelItemCount() >= 1);
-    QVERIFY(resultList(win)->topLevelItemCount() < 21);
-    QCOMPARE(resultList(win)->topLevelItem(0)->toolTip(0), tmp.path() + "/first.txt");
+    QVERIFY(resultList(&win)->topLevelItemCount() >= 1);
+    QVERIFY(resultList(&win)->topLevelItemCount() < 21);
+    QCOMPARE(resultList(&win)->topLevelItem(0)->toolTip(0), tmp.path() + "/first.txt");
     QVERIFY(!win.findChild<QDialog *>(QStringLiteral("ProgressWin")));
 }
 
@@ -358,22 +354,19 @@ void TestSearchWin::resultLimitKeepsTheLastDirectory()
     QVERIFY(tmp.isValid());
     for (const char *dir : {"d1", "d2", "d3"}) {
         for (int i = 0; i < 60; ++i)
-            QVERIFY(writeFile(QStringLiteral("%1/%2/f%3.txt").arg(tmp.path(), dir).arg(i, 2, 10, QLatin1Char('0')), 1));
+            QVERIFY(makeFile(QStringLiteral("%1/%2/f%3.txt").arg(tmp.path(), dir).arg(i, 2, 10, QLatin1Char('0')), 1));
     }
 
     FileSearchWin win;
-    child<QLineEdit>(&win, "searchDirLineEdit")->setText(tmp.path());
-    child<QSpinBox>(&win, "maxResultNum")->setValue(100);
-    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
-    child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
-    clickSearch(&win);
+    WIDGET(QSpinBox, &win, "maxResultNum")->setValue(100);
+    search(&win, tmp.path());
 
     // d3 then d2 are walked; the limit is tested after each directory, so all of d2 stays.
-    QCOMPARE(resultList(win)->topLevelItemCount(), 120);
-    QCOMPARE(statusText(win), QStringLiteral("Found 120 files ."));
-    QVERIFY(resultList(win)->topLevelItem(0)->toolTip(0).contains(QStringLiteral("/d3/")));
-    QVERIFY(resultList(win)->topLevelItem(119)->toolTip(0).contains(QStringLiteral("/d2/")));
+    QCOMPARE(resultList(&win)->topLevelItemCount(), 120);
+    QCOMPARE(statusText(&win), QStringLiteral("Found 120 files ."));
+    QVERIFY(resultList(&win)->topLevelItem(0)->toolTip(0).contains(QStringLiteral("/d3/")));
+    QVERIFY(resultList(&win)->topLevelItem(119)->toolTip(0).contains(QStringLiteral("/d2/")));
 }
 
-QTEST_MAIN(TestSearchWin)
+FILESEARCH_TEST_MAIN(TestSearchWin)
 #include "tst_searchwin.moc"

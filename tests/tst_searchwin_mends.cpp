@@ -1,9 +1,13 @@
 // What the window does when the user reaches it again while a search waits: a second
 // "Search", closing the window, and a wait that must not spin.
 
+#include "testenvironment.h"
 #include "filesearchwin.h"
-#include "searchwinutil.h"
-#include "testutil.h"
+#include "fixturefiles.h"
+#include "searchwindow.h"
+#include "workerblocker.h"
+#include "modalanswerer.h"
+#include "requestspy.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,22 +24,6 @@
 #include <unistd.h>
 
 namespace {
-void prepare(FileSearchWin *win, const QString &dir)
-{
-    child<QLineEdit>(win, "searchDirLineEdit")->setText(dir);
-    child<QCheckBox>(win, "isFileSuffixType")->setChecked(true);
-    child<QComboBox>(win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
-}
-
-// Escape hides the progress dialog without cancelling, and the window takes input again.
-void dismissProgress(FileSearchWin *win)
-{
-    auto *progress = win->findChild<QDialog *>(QStringLiteral("ProgressWin"));
-    QVERIFY(progress && progress->isVisible());
-    QTest::keyClick(progress, Qt::Key_Escape);
-    QVERIFY(!progress->isVisible());
-}
-
 double threadCpuSeconds()
 {
     timespec ts{};
@@ -58,17 +46,17 @@ void TestSearchWinMends::secondSearchIsRefused()
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     for (int i = 0; i < 3; ++i)
-        QVERIFY(writeFile(QStringLiteral("%1/f%2.txt").arg(tmp.path()).arg(i), 1));
+        QVERIFY(makeFile(QStringLiteral("%1/f%2.txt").arg(tmp.path()).arg(i), 1));
 
     FileSearchWin win;
     win.show();
-    prepare(&win, tmp.path());
-    QSignalSpy requests(&win, &FileSearchWin::s_walkFile);
+    prepareSearch(&win, tmp.path());
+    RequestSpy requests(&win);
     ModalAnswerer anyBox(QMessageBox::Ok);
     WorkerBlocker blocker(&win);
     bool innerReturned = false;
     QTimer::singleShot(0, &win, [&] {
-        dismissProgress(&win);
+        hideProgressWithEscape(&win);
         blocker.release();
         // The first search is still waiting: this pass belongs to it.
         clickSearch(&win);
@@ -79,8 +67,8 @@ void TestSearchWinMends::secondSearchIsRefused()
     QVERIFY(innerReturned);
     QCOMPARE(requests.count(), 1);
     QVERIFY(!anyBox.answered()); // refused with a beep only, no box
-    QCOMPARE(child<QTreeWidget>(&win, "treeWidget")->topLevelItemCount(), 3);
-    QCOMPARE(child<QStatusBar>(&win, "statusBar")->currentMessage(), QStringLiteral("Found 3 files ."));
+    QCOMPARE(WIDGET(QTreeWidget, &win, "treeWidget")->topLevelItemCount(), 3);
+    QCOMPARE(WIDGET(QStatusBar, &win, "statusBar")->currentMessage(), QStringLiteral("Found 3 files ."));
 
     // Once the search has ended, "Search" works again.
     clickSearch(&win);
@@ -93,8 +81,8 @@ void TestSearchWinMends::closingCancelsTheWalkAndFreesRecords()
     QVERIFY(tmp.isValid());
     // Subdirectories are entered in descending name order, so "a_last" comes after all others.
     for (int i = 0; i < 1500; ++i)
-        QVERIFY(writeFile(QStringLiteral("%1/d%2/f.txt").arg(tmp.path()).arg(i, 4, 10, QLatin1Char('0')), 1));
-    QVERIFY(writeFile(tmp.path() + "/a_last/f.txt", 1));
+        QVERIFY(makeFile(QStringLiteral("%1/d%2/f.txt").arg(tmp.path()).arg(i, 4, 10, QLatin1Char('0')), 1));
+    QVERIFY(makeFile(tmp.path() + "/a_last/f.txt", 1));
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     QVERIFY(watch >= 0);
     QVERIFY(inotify_add_watch(watch, QFile::encodeName(tmp.path() + "/a_last").constData(), IN_OPEN) >= 0);
@@ -102,13 +90,13 @@ void TestSearchWinMends::closingCancelsTheWalkAndFreesRecords()
     QPointer<FileSearchWin> win = new FileSearchWin;
     win->setAttribute(Qt::WA_DeleteOnClose);
     win->show();
-    prepare(win, tmp.path());
+    prepareSearch(win, tmp.path());
     WorkerBlocker blocker(win);
     QTimer::singleShot(0, win, [&] {
-        dismissProgress(win);
+        hideProgressWithEscape(win);
         blocker.release();
         // Records are now on their way; "Close" destroys the window inside the waiting search.
-        QTest::mouseClick(child<QPushButton>(win, "pushButton_5"), Qt::LeftButton);
+        QTest::mouseClick(WIDGET(QPushButton, win, "pushButton_5"), Qt::LeftButton);
     });
     QMetaObject::invokeMethod(win, "on_search");
 
@@ -127,7 +115,7 @@ void TestSearchWinMends::waitSleepsWhileNothingHappens()
     QVERIFY(tmp.isValid());
     FileSearchWin win;
     win.show();
-    prepare(&win, tmp.path());
+    prepareSearch(&win, tmp.path());
     WorkerBlocker blocker(&win);
 
     // Measured inside the wait only, once the dialog is up and painted, so that showing it
@@ -141,11 +129,11 @@ void TestSearchWinMends::waitSleepsWhileNothingHappens()
     });
     clickSearch(&win);
 
-    QCOMPARE(child<QStatusBar>(&win, "statusBar")->currentMessage(), QStringLiteral("Found 0 files ."));
+    QCOMPARE(WIDGET(QStatusBar, &win, "statusBar")->currentMessage(), QStringLiteral("Found 0 files ."));
     QVERIFY(cpuFrom >= 0 && cpuTo >= cpuFrom);
     // A polling wait burns the whole second; waiting for events costs next to nothing.
     QVERIFY2(cpuTo - cpuFrom < 0.25, qPrintable(QStringLiteral("cpu %1 s of 1 s").arg(cpuTo - cpuFrom)));
 }
 
-QTEST_MAIN(TestSearchWinMends)
+FILESEARCH_TEST_MAIN(TestSearchWinMends)
 #include "tst_searchwin_mends.moc"

@@ -1,7 +1,9 @@
 // The window closed (as a host closing its windows would) while one of its own boxes or its
 // directory chooser waits for an answer: it goes cleanly, and nothing unconfirmed happens.
 
+#include "testenvironment.h"
 #include "filesearchwin.h"
+#include "fixturefiles.h"
 #include "resultrows.h"
 
 #include <QFileDialog>
@@ -38,12 +40,13 @@ void TestSearchWinModalClose::closeWhileAsking()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString file = writeFixtureFile(QDir(dir.path()), QStringLiteral("keep.txt"));
+    const QString file = dir.filePath(QStringLiteral("keep.txt"));
+    QVERIFY(makeFile(file, "x"));
     QPointer<FileSearchWin> window = new FileSearchWin;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     if (checkedRow)
-        addResultRow(*window, file)->setCheckState(0, Qt::Checked);
+        addResultRow(window, file)->setCheckState(0, Qt::Checked);
 
     bool closed = false;
     QTimer poll;
@@ -63,5 +66,5 @@ void TestSearchWinModalClose::closeWhileAsking()
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-QTEST_MAIN(TestSearchWinModalClose)
+FILESEARCH_TEST_MAIN(TestSearchWinModalClose)
 #include "tst_searchwin_modalclose.moc"

@@ -1,9 +1,11 @@
 // The search window's form as it stands before any search, the directory field's drop rules,
 // and the worker thread's life with the window.
 
+#include "testenvironment.h"
 #include "draglineedit.h"
 #include "filesearchwin.h"
 #include "searchfiledata.h"
+#include "searchwindow.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -149,7 +151,7 @@ void TestSearchWinForm::defaults()
 void TestSearchWinForm::listHeader()
 {
     FileSearchWin window;
-    auto *list = window.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+    auto *list = WIDGET(QTreeWidget, &window, "treeWidget");
     QTreeWidgetItem *header = list->headerItem();
     const QStringList texts{QStringLiteral("File Path"), QStringLiteral("File Size"), QStringLiteral("Create Time"),
                             QStringLiteral("Modify TiME"), QStringLiteral("Comment")};
@@ -161,8 +163,8 @@ void TestSearchWinForm::listHeader()
     QVERIFY(list->header()->isSortIndicatorShown());
     QVERIFY(list->header()->sectionsClickable());
     // Typing into the drop-down lists offers no completion.
-    QVERIFY(!window.findChild<QComboBox *>(QStringLiteral("fileNameRe"))->completer());
-    QVERIFY(!window.findChild<QComboBox *>(QStringLiteral("fileSuffixType"))->completer());
+    QVERIFY(!WIDGET(QComboBox, &window, "fileNameRe")->completer());
+    QVERIFY(!WIDGET(QComboBox, &window, "fileSuffixType")->completer());
     QVERIFY(window.menuBar()->actions().isEmpty());
 }
 
@@ -313,7 +315,7 @@ void TestSearchWinForm::directoryChooser()
 
     FileSearchWin window;
     window.show();
-    auto *field = window.findChild<QLineEdit *>(QStringLiteral("searchDirLineEdit"));
+    auto *field = WIDGET(QLineEdit, &window, "searchDirLineEdit");
     field->setText(before);
     QSignalSpy returned(field, &QLineEdit::returnPressed);
 
@@ -335,7 +337,7 @@ void TestSearchWinForm::directoryChooser()
         }
     });
     answer.start(10);
-    window.findChild<QPushButton *>(QStringLiteral("selectDirBt"))->click();
+    WIDGET(QPushButton, &window, "selectDirBt")->click();
 
     QVERIFY(answered);
     QCOMPARE(caption, QStringLiteral("Select Search Directory"));
@@ -343,5 +345,5 @@ void TestSearchWinForm::directoryChooser()
     QCOMPARE(returned.count(), 0);
 }
 
-QTEST_MAIN(TestSearchWinForm)
+FILESEARCH_TEST_MAIN(TestSearchWinForm)
 #include "tst_searchwinform.moc"

@@ -1,6 +1,8 @@
 // The walk's order, its messages, the result limit, cancel and the end marker.
 
-#include "tst_walkutil.h"
+#include "testenvironment.h"
+#include "fixturefiles.h"
+#include "walklog.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -270,7 +272,7 @@ void TestWalk::namesThatDoNotDecodeAreLeftOut()
 {
     if (QTextCodec::codecForLocale()->mibEnum() != 106)
         QSKIP("the byte 0xff is invalid in names only where they are UTF-8");
-    QTemporaryDir root;
+    TempDir root;
     const QByteArray base = QFile::encodeName(root.path());
     // "a\xff.txt" decodes to the text of "a\uFFFD.txt", which names another, real file.
     QVERIFY(::mkdir((base + "/d\xff").constData(), 0755) == 0);
@@ -325,5 +327,5 @@ void TestWalk::requestsInAWorkerThreadEachEnd()
     QVERIFY(thread.wait(5000));
 }
 
-QTEST_GUILESS_MAIN(TestWalk)
+FILESEARCH_TEST_GUILESS_MAIN(TestWalk)
 #include "tst_walk.moc"

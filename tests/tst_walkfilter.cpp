@@ -1,7 +1,9 @@
 // What the walk lists and finds: the filter chain, hidden and special entries, links, loops
 // of links, missing creation times, and its records against Qt's own listing of the tree.
 
-#include "tst_walkutil.h"
+#include "testenvironment.h"
+#include "fixturefiles.h"
+#include "walklog.h"
 
 #include <QTemporaryDir>
 
@@ -365,5 +367,5 @@ void TestWalkFilter::recordsAsQtListsThem()
     QVERIFY(records.size() > dirs.size() * names.size());
 }
 
-QTEST_GUILESS_MAIN(TestWalkFilter)
+FILESEARCH_TEST_GUILESS_MAIN(TestWalkFilter)
 #include "tst_walkfilter.moc"

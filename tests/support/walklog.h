@@ -1,26 +1,17 @@
-#ifndef TST_WALKUTIL_H
-#define TST_WALKUTIL_H
-
-// Shared by the walk tests: fixture files and a walk run in the calling thread, its signals
-// written down in emission order.
+#ifndef WALKLOG_H
+#define WALKLOG_H
 
 #include "searchfiledata.h"
 #include "walkrequest.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QList>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTest>
 
 #include <functional>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-
+// One walk run in the calling thread, its signals written down in emission order.
 struct WalkLog
 {
     QList<CmpWalkFileInfo> records; // real ones, in order
@@ -69,19 +60,6 @@ inline WalkLog runWalk(const WalkRequest &request,
     });
     worker.walk(request);
     return log;
-}
-
-inline bool makeFile(const QString &path, qint64 size = 0, const QDateTime &modified = QDateTime())
-{
-    QFile file(path);
-    if (!QFileInfo(path).dir().mkpath(".") || !file.open(QIODevice::WriteOnly) || !file.resize(size))
-        return false;
-    return !modified.isValid() || file.setFileTime(modified, QFileDevice::FileModificationTime);
-}
-
-inline bool makeLink(const QString &target, const QString &link)
-{
-    return QFile::link(target, link);
 }
 
 #endif

@@ -1,18 +1,14 @@
-#ifndef SEARCHWINUTIL_H
-#define SEARCHWINUTIL_H
+#ifndef WORKERBLOCKER_H
+#define WORKERBLOCKER_H
 
-// Helpers for the tests that drive a whole search through the window.
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QMetaObject>
 #include <QObject>
-#include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
 
 #include <memory>
+#include <stdexcept>
 
 // Holds the window's worker thread before its next walk, so a test can act while a search
 // is known to be waiting. The walk starts on release() (or when the blocker goes).
@@ -23,7 +19,10 @@ public:
         : m_gate(std::make_shared<QSemaphore>())
     {
         auto *thread = window->findChild<QThread *>();
-        Q_ASSERT(thread);
+        if (!thread) {
+            QTest::qFail("the window has no worker thread to hold", __FILE__, __LINE__);
+            throw std::runtime_error("no worker thread");
+        }
         auto *context = new QObject;
         context->moveToThread(thread);
         // Queued: it must run in the worker thread, ahead of the walk request.
@@ -36,6 +35,8 @@ public:
             Qt::QueuedConnection);
     }
     ~WorkerBlocker() { release(); }
+    WorkerBlocker(const WorkerBlocker &) = delete;
+    WorkerBlocker &operator=(const WorkerBlocker &) = delete;
 
     void release()
     {
@@ -49,28 +50,5 @@ private:
     std::shared_ptr<QSemaphore> m_gate;
     bool m_released = false;
 };
-
-inline bool writeFile(const QString &path, qint64 size)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    return file.write(QByteArray(int(size), 'x')) == size;
-}
-
-template<typename T>
-T *child(QObject *window, const char *name)
-{
-    T *widget = window->findChild<T *>(QLatin1String(name));
-    Q_ASSERT(widget);
-    return widget;
-}
-
-// The search runs to its end inside the click.
-inline void clickSearch(QObject *window)
-{
-    QTest::mouseClick(child<QPushButton>(window, "pushButton_3"), Qt::LeftButton);
-}
 
 #endif

@@ -1,7 +1,5 @@
-#ifndef TESTUTIL_H
-#define TESTUTIL_H
-
-// Helpers shared by the Qt Test programs.
+#ifndef MODALANSWERER_H
+#define MODALANSWERER_H
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,5 +1,5 @@
 // Times the result list of a shown search window at large sizes, and what each row costs.
-// Usage: resultlist_bench [ROWS ...]   (default 10000 100000 500000)
+// Usage: resultlist_bench [--walk DIR] [ROWS ...]   (default 10000 100000 500000)
 // For each size, in one fresh window:
 //   1. memory per row: the rows made by the window's own slot, one record each, then the list
 //      laid out; heap in use (mallinfo2) and resident size, each before and after, per row;
@@ -8,20 +8,20 @@
 //   3. rows streaming in: a search whose walk is held back while another thread emits N records
 //      through the worker's own queued signal, as fast as it can, then the end marker; printed
 //      are the time from the click to the status text and the longest stall of the GUI thread
-//      (the longest gap between two ticks of a 1 ms timer in it) while the rows stream in.
+//      (the longest gap between two ticks of a 1 ms timer in it) while the rows stream in;
+//   4. with --walk DIR, a real search of DIR (one folder of files) timed the same way.
 
 #include "filesearchwin.h"
 #include "searchfiledata.h"
-#include "searchwinutil.h"
+#include "searchwindow.h"
+#include "testenvironment.h"
+#include "workerblocker.h"
 
 #include <QApplication>
 #include <QBasicTimer>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -165,12 +165,10 @@ private:
     qint64 m_worst = 0;
 };
 
-void prepare(FileSearchWin &win, const QString &dir)
+void prepare(FileSearchWin &win, const QString &dir, int limit)
 {
-    child<QLineEdit>(&win, "searchDirLineEdit")->setText(dir);
-    child<QSpinBox>(&win, "maxResultNum")->setValue(10000);
-    child<QCheckBox>(&win, "isFileSuffixType")->setChecked(true);
-    child<QComboBox>(&win, "fileSuffixType")->setEditText(QStringLiteral("txt"));
+    prepareSearch(&win, dir);
+    WIDGET(QSpinBox, &win, "maxResultNum")->setValue(limit);
 }
 
 bool allChecked(QTreeWidget *list, Qt::CheckState state)
@@ -182,14 +180,14 @@ bool allChecked(QTreeWidget *list, Qt::CheckState state)
     return true;
 }
 
-int runSize(int rows)
+int runSize(int rows, const QString &walkDir)
 {
     auto *win = new FileSearchWin;
     win->resize(1000, 700);
     win->show();
     if (!QTest::qWaitForWindowExposed(win))
         return 1;
-    auto *list = child<QTreeWidget>(win, "treeWidget");
+    QTreeWidget *list = resultList(win);
     settle();
     const double heapEmpty = heapBytes();
     const double rssEmpty = residentBytes();
@@ -221,7 +219,7 @@ int runSize(int rows)
 
     // Rows streaming in through the worker's queued signal while a search waits.
     QTemporaryDir empty;
-    prepare(*win, empty.path());
+    prepare(*win, empty.path(), rows);
     SearchFileData emitter;
     // Queued: the feeding thread stands in for the worker thread, as in the window's own wiring.
     QObject::connect(&emitter, SIGNAL(s_foundFile(CmpWalkFileInfo *)), win,
@@ -246,11 +244,19 @@ int runSize(int rows)
     }
     settle();
     const int streamed = list->topLevelItemCount();
-    if (qEnvironmentVariableIsSet("FLAT_DIR")) {
-        prepare(*win, qEnvironmentVariable("FLAT_DIR"));
-        child<QSpinBox>(win, "maxResultNum")->setValue(rows);
-        QElapsedTimer t; t.start(); probe.start(); clickSearch(win); const double st = probe.stop();
-        std::printf("real walk: %.0f ms, %d rows, longest stall %.1f ms\n", t.nsecsElapsed()/1e6, list->topLevelItemCount(), st);
+    // A real walk through one folder that holds a file per row, when one is given.
+    double walkMs = 0;
+    double walkStall = 0;
+    int walked = 0;
+    if (!walkDir.isEmpty()) {
+        prepare(*win, walkDir, rows);
+        QElapsedTimer timer;
+        timer.start();
+        probe.start();
+        clickSearch(win);
+        walkStall = probe.stop();
+        walkMs = timer.nsecsElapsed() / 1e6;
+        walked = list->topLevelItemCount();
         settle();
     }
     delete win;
@@ -262,6 +268,9 @@ int runSize(int rows)
                 rows, heapPerRow, rssPerRow, fillMs, selectAll.longest, selectAll.total, selectNone.longest,
                 selectNone.total, sortPath.longest, sortPath.total, sortSize.longest, sortSize.total,
                 clear.longest, clear.total, streamMs, streamed, worstStall);
+    if (!walkDir.isEmpty())
+        std::printf("%7d rows | search of %s: %.0f ms (%d rows), longest stall %.1f ms\n", rows,
+                    qPrintable(walkDir), walkMs, walked, walkStall);
     std::fflush(stdout);
     return streamed == rows ? 0 : 1;
 }
@@ -271,17 +280,21 @@ int runSize(int rows)
 int main(int argc, char *argv[])
 {
     // The window reads and writes its history at open and close: never the user's own.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    TestEnvironment environment;
     QApplication app(argc, argv);
     QList<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes << QByteArray(argv[i]).toInt();
+    QString walkDir;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--walk" && i + 1 < argc)
+            walkDir = QString::fromLocal8Bit(argv[++i]);
+        else
+            sizes << QByteArray(argv[i]).toInt();
+    }
     if (sizes.isEmpty())
         sizes = {10000, 100000, 500000};
     std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
     for (const int rows : qAsConst(sizes)) {
-        if (rows <= 0 || runSize(rows) != 0)
+        if (rows <= 0 || runSize(rows, walkDir) != 0)
             return 1;
     }
     return 0;

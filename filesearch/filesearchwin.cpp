@@ -2,6 +2,7 @@
 
 #include "filehelpers.h"
 #include "filesearchexport.h"
+#include "plaintooltip.h"
 #include "progresswin.h"
 #include "qtreewidgetsortitem.h"
 #include "resultrow.h"
@@ -166,6 +167,8 @@ FileSearchWin::FileSearchWin(QWidget *parent)
     // Every row has one height; told so, the view places rows by arithmetic instead of summing
     // the heights of all rows above one.
     ui.treeWidget->setUniformRowHeights(true);
+    // A file's name is never taken for markup when its path shows as a tool tip.
+    new PlainToolTip(ui.treeWidget);
     // Sized to contents, the list asks for every cell's size on each relayout.
     ui.treeWidget->setItemDelegate(new SizeHintCacheDelegate(ui.treeWidget->model(), ui.treeWidget));
     connect(ui.treeWidget, &QTreeWidget::itemPressed, this, &FileSearchWin::on_itemClicked);

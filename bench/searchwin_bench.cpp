@@ -59,15 +59,18 @@ int buildTree(const QString &root, int perLevel, int matches, int others)
     return total;
 }
 
-// What the benchmark's search asks for: the .txt files, links left out.
+// What the benchmark's search asks for: the files of one suffix, links left out.
+QString g_suffix = QStringLiteral("txt");
+int g_limit = 10000;
+
 WalkRequest txtRequest(const QString &root)
 {
     WalkRequest request;
     request.searchPath = root;
-    request.maxResultNum = 10000;
+    request.maxResultNum = g_limit;
     request.isNoSymlink = true;
     request.isFileSuffixType = true;
-    request.fileSuffixType = QStringList{QStringLiteral("txt")};
+    request.fileSuffixType = QStringList{g_suffix};
     return request;
 }
 
@@ -155,8 +158,8 @@ void feed(FileSearchWin *win, int count, double seconds)
 
 void prepare(FileSearchWin &win, const QString &dir)
 {
-    prepareSearch(&win, dir);
-    WIDGET(QSpinBox, &win, "maxResultNum")->setValue(10000);
+    prepareSearch(&win, dir, g_suffix);
+    WIDGET(QSpinBox, &win, "maxResultNum")->setValue(g_limit);
 }
 } // namespace
 
@@ -165,31 +168,46 @@ int main(int argc, char *argv[])
     // The window keeps its history in the user's settings: a run must not change them.
     TestEnvironment environment;
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    // --tree DIR SUFFIX: search an existing tree (the walk benchmark's) for one suffix instead.
+    QString treeDir;
+    const int treeAt = args.indexOf(QStringLiteral("--tree"));
+    if (treeAt > 0 && treeAt + 2 < args.size()) {
+        treeDir = args.at(treeAt + 1);
+        g_suffix = args.at(treeAt + 2);
+        g_limit = 1000000;
+        args.erase(args.begin() + treeAt, args.begin() + treeAt + 3);
+    }
     const int perLevel = args.size() > 1 ? args[1].toInt() : 50;
     const int matchesPerDir = args.size() > 2 ? args[2].toInt() : 4;
     const int othersPerDir = args.size() > 3 ? args[3].toInt() : 20;
     const int runs = args.size() > 4 ? args[4].toInt() : 3;
 
-    QTemporaryDir tmp;
-    const int matches = buildTree(tmp.path(), perLevel, matchesPerDir, othersPerDir);
-    std::printf("platform %s, %d matches among %d files in %d directories, median of %d runs\n",
-                qPrintable(QGuiApplication::platformName()), matches,
-                perLevel * perLevel * (matchesPerDir + othersPerDir), perLevel * perLevel, runs);
+    QTemporaryDir built;
+    const QString root = treeDir.isEmpty() ? built.path() : treeDir;
+    if (treeDir.isEmpty()) {
+        const int matches = buildTree(root, perLevel, matchesPerDir, othersPerDir);
+        std::printf("platform %s, %d matches among %d files in %d directories, median of %d runs\n",
+                    qPrintable(QGuiApplication::platformName()), matches,
+                    perLevel * perLevel * (matchesPerDir + othersPerDir), perLevel * perLevel, runs);
+    } else {
+        std::printf("platform %s, *.%s in %s, median of %d runs\n", qPrintable(QGuiApplication::platformName()),
+                    qPrintable(g_suffix), qPrintable(root), runs);
+    }
 
     QList<double> walks, queued, rested, searches;
     int found = 0;
     FileSearchWin win;
     win.show();
-    prepare(win, tmp.path());
+    prepare(win, root);
     auto *list = WIDGET(QTreeWidget, &win, "treeWidget");
     auto *status = WIDGET(QStatusBar, &win, "statusBar");
     for (int run = 0; run < runs; ++run) {
-        walks << walkAlone(tmp.path(), &found);
+        walks << walkAlone(root, &found);
         // A user's next click comes after the last list has been laid out and painted.
         QTest::qWait(300);
-        queued << walkQueued(tmp.path());
-        rested << walkQueued(tmp.path(), 1000);
+        queued << walkQueued(root);
+        rested << walkQueued(root, 1000);
         QElapsedTimer timer;
         timer.start();
         clickSearch(&win); // returns once the status text is up

@@ -16,7 +16,8 @@ PlainToolTip::PlainToolTip(QAbstractItemView *view)
 
 bool PlainToolTip::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_view->viewport() || event->type() != QEvent::ToolTip)
+    // The type first: the viewport still sends events while the view around it is destroyed.
+    if (event->type() != QEvent::ToolTip || watched != m_view->viewport())
         return false;
     const auto *help = static_cast<QHelpEvent *>(event);
     const QModelIndex index = m_view->indexAt(help->pos());

@@ -196,6 +196,11 @@ int runSize(int rows, const QString &walkDir)
     for (int i = 0; i < rows; ++i)
         deliver(*win, makeRecord(i));
     deliver(*win, endMarker());
+    // A long backlog becomes rows in slices after the end marker.
+    QElapsedTimer limit;
+    limit.start();
+    while (list->topLevelItemCount() < rows && limit.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     settle();
     const double fillMs = fill.nsecsElapsed() / 1e6;
     if (list->topLevelItemCount() != rows) {

@@ -52,6 +52,7 @@ constexpr int HISTORY_MAX_TEXT = 127;
 constexpr qint64 SLICE_NSECS = 4 * 1000 * 1000;
 constexpr int ROWS_PER_CLOCK_READ = 64;
 constexpr int SLICE_GAP_MS = 2;
+constexpr qint64 MEASURE_NSECS = 3 * 1000 * 1000;
 // Short enough that the window still answers at once, long enough to gather a few hundred
 // records from a fast walk.
 constexpr unsigned long STREAM_REST_USECS = 1000;
@@ -455,16 +456,20 @@ void FileSearchWin::makePendingRows(qint64 budgetNsecs)
 void FileSearchWin::handOverRows()
 {
     QTreeWidget *list = ui.treeWidget;
-    const int first = list->topLevelItemCount();
+    if (list->topLevelItemCount() == 0)
+        m_measuredRows = 0;
     list->addTopLevelItems(m_pendingRows);
     m_pendingRows.clear();
     m_sinceHandOver.start();
     // Sizing the sections to their contents measures the first rows of the list; measured
-    // now, while the walk still runs, the sizing at its end finds them remembered.
-    const int measured = std::min(list->topLevelItemCount(), list->header()->resizeContentsPrecision());
-    for (int row = first; row < measured; ++row) {
+    // now, a few milliseconds per hand-over while the walk still runs, the sizing at its end
+    // finds them remembered.
+    const int toMeasure = std::min(list->topLevelItemCount(), list->header()->resizeContentsPrecision());
+    QElapsedTimer budget;
+    budget.start();
+    for (; m_measuredRows < toMeasure && budget.nsecsElapsed() < MEASURE_NSECS; ++m_measuredRows) {
         for (int column = 0; column < list->columnCount(); ++column)
-            list->sizeHintForIndex(list->model()->index(row, column));
+            list->sizeHintForIndex(list->model()->index(m_measuredRows, column));
     }
 }
 

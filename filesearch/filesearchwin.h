@@ -85,6 +85,8 @@ private:
     QList<CmpWalkFileInfo *> m_pendingRecords;
     QList<QTreeWidgetItem *> m_pendingRows;
     QElapsedTimer m_sinceHandOver;
+    // The first rows of the list whose sizes have been measured ahead of the sizing at the end.
+    int m_measuredRows = 0;
     // The walk's end marker has arrived; the wait ends once its rows are all in the list.
     bool m_isWalkEnded = false;
     // Records taken in so far: the wait sees from it whether records are streaming in.

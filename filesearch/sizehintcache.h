@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QSize>
 #include <QStyledItemDelegate>
@@ -23,13 +24,14 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // A cell: its model's internal pointer, and its row, column and option set packed into one
+    // number (a key of 16 bytes keeps each remembered size in a block of 48).
     struct Key
     {
         const void *cell;
-        int row;
-        int column;
-        int optionSet;
+        quint64 place;
     };
+    static Key keyOf(const QModelIndex &index, int column, int optionSet);
     // What the style's measure of a cell depends on, beyond the view's own options.
     struct Look
     {
@@ -61,11 +63,12 @@ private:
     mutable QHash<Key, QSize> m_sizes;
     // Cells that look alike (a size text, a time) measure alike, wherever they are.
     mutable QHash<Look, QSize> m_looks;
+    mutable QSet<uint> m_seenOnce;
 };
 
 inline bool operator==(const SizeHintCacheDelegate::Key &a, const SizeHintCacheDelegate::Key &b)
 {
-    return a.cell == b.cell && a.row == b.row && a.column == b.column && a.optionSet == b.optionSet;
+    return a.cell == b.cell && a.place == b.place;
 }
 
 inline bool operator==(const SizeHintCacheDelegate::Look &a, const SizeHintCacheDelegate::Look &b)
@@ -86,7 +89,7 @@ inline uint qHash(const SizeHintCacheDelegate::Look &look, uint seed = 0)
 
 inline uint qHash(const SizeHintCacheDelegate::Key &key, uint seed = 0)
 {
-    return qHash(key.cell, seed) ^ uint(key.row * 37 + key.column * 5 + key.optionSet);
+    return qHash(key.cell, seed) ^ qHash(key.place, seed);
 }
 
 #endif

@@ -410,6 +410,11 @@ void FileSearchWin::on_childThreadMsg(int type, QString msg, qint64 value)
 
 void FileSearchWin::on_foundFile(CmpWalkFileInfo *nodeInfo)
 {
+    // A closing window only frees what is still queued to it.
+    if (m_isClosing) {
+        delete nodeInfo;
+        return;
+    }
     if (nodeInfo->fileSize == -1) {
         delete nodeInfo;
         m_isWalkEnded = true;
@@ -418,10 +423,6 @@ void FileSearchWin::on_foundFile(CmpWalkFileInfo *nodeInfo)
         if (m_pendingRecords.size() <= FLUSH_BATCH_ROWS)
             makePendingRows(-1);
         flushPending();
-        return;
-    }
-    if (m_isClosing) {
-        delete nodeInfo;
         return;
     }
     ++m_recordsTaken;

@@ -50,8 +50,12 @@ constexpr int HISTORY_MAX_TEXT = 127;
 // One slice of making rows from records: short enough that input and painting go on between
 // slices, long enough for a few thousand rows.
 constexpr qint64 SLICE_NSECS = 4 * 1000 * 1000;
+// Rows made between two looks at the clock: a row takes about a microsecond.
 constexpr int ROWS_PER_CLOCK_READ = 64;
+// After a hand-over the next slice waits this long, so that the view's relayout gets a pass
+// of its own.
 constexpr int SLICE_GAP_MS = 2;
+// Time per hand-over for measuring the first rows ahead of the sizing at the end.
 constexpr qint64 MEASURE_NSECS = 3 * 1000 * 1000;
 // Short enough that the window still answers at once, long enough to gather a few hundred
 // records from a fast walk.
@@ -122,6 +126,7 @@ void addHistoryEntry(QStringList &history, QComboBox *comboBox, const QString &t
     if (history.isEmpty() || history.last() != defaultEntry)
         history.append(defaultEntry);
 }
+
 // Sets every row whose check state reads `from` to `to`. Announced one row at a time, each
 // change makes the view look up that row's place and repaint it; the rows are changed with the
 // model silent and announced once, as one range.

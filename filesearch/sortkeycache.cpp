@@ -35,6 +35,10 @@ SortKeyCache::SortKeyCache(const QTreeWidget *list, int column)
     : m_column(column)
     , m_previous(s_current)
 {
+    s_current = this;
+    // "Comment" and beyond have no key: every row compares equal there.
+    if (column < 0 || column > 3)
+        return;
     const int rows = list->topLevelItemCount();
     m_slots.fill(Slot{nullptr, Key()}, 1 << tableBits(rows));
     if (column == 0)
@@ -52,7 +56,6 @@ SortKeyCache::SortKeyCache(const QTreeWidget *list, int column)
     }
     if (column == 0)
         addPrefixes();
-    s_current = this;
 }
 
 SortKeyCache::~SortKeyCache()
@@ -77,6 +80,8 @@ int SortKeyCache::slotOf(const QTreeWidgetItem *row) const
 
 bool SortKeyCache::find(const QTreeWidgetItem *row, Key *key) const
 {
+    if (m_slots.isEmpty())
+        return false;
     const Slot &slot = m_slots.at(slotOf(row));
     if (slot.row != row)
         return false;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolTip>
@@ -122,6 +123,7 @@ private slots:
     void sortByHeader();
     void checkAllNoneAndClear();
     void checkAllNoneLeaveOtherStates();
+    void checkBoxOfARowToggles();
     void sortByPathMatchesStringCompare();
     void longBacklogEndsWithEveryRow();
     void toolTipShowsPathAsPlainText_data();
@@ -253,6 +255,28 @@ void TestResultList::checkAllNoneLeaveOtherStates()
     const QList<Qt::CheckState> afterNone{Qt::PartiallyChecked, Qt::Unchecked, Qt::Unchecked, Qt::PartiallyChecked};
     for (int i = 0; i < afterNone.size(); ++i)
         QCOMPARE(tree->topLevelItem(i)->checkState(0), afterNone[i]);
+}
+
+void TestResultList::checkBoxOfARowToggles()
+{
+    FileSearchWin win;
+    win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
+    fill(win);
+    const QModelIndex cell = tree->model()->index(1, 0);
+    QTRY_VERIFY(!tree->visualRect(cell).isEmpty());
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.rect = tree->visualRect(cell);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    const QPoint box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree).center();
+
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    QCOMPARE(tree->topLevelItem(1)->checkState(0), Qt::Checked);
+    QCOMPARE(tree->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    QCOMPARE(tree->topLevelItem(1)->checkState(0), Qt::Unchecked);
 }
 
 void TestResultList::sortByPathMatchesStringCompare()

@@ -60,6 +60,8 @@ constexpr qint64 MEASURE_NSECS = 3 * 1000 * 1000;
 // Short enough that the window still answers at once, long enough to gather a few hundred
 // records from a fast walk.
 constexpr unsigned long STREAM_REST_USECS = 1000;
+// Records whose rows are made but which are freed only once the walk has ended: a few MB.
+constexpr int SPENT_RECORDS_HELD = 16384;
 // Long enough to gather many records into one append, short enough to look live.
 constexpr int FLUSH_INTERVAL_MS = 100;
 // A fast walk hands rows over sooner: the list takes them in (and measures the first ones)
@@ -212,6 +214,8 @@ FileSearchWin::~FileSearchWin()
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     qDeleteAll(m_pendingRecords);
     m_pendingRecords.clear();
+    qDeleteAll(m_spentRecords);
+    m_spentRecords.clear();
     qDeleteAll(m_pendingRows);
     m_pendingRows.clear();
     saveHistory();
@@ -451,8 +455,15 @@ void FileSearchWin::makePendingRows(qint64 budgetNsecs)
     slice.start();
     while (!m_pendingRecords.isEmpty()) {
         for (int i = 0; i < ROWS_PER_CLOCK_READ && !m_pendingRecords.isEmpty(); ++i) {
-            const std::unique_ptr<CmpWalkFileInfo> record(m_pendingRecords.takeFirst());
+            CmpWalkFileInfo *record = m_pendingRecords.takeFirst();
             m_pendingRows.append(ResultRow::make(*record));
+            // The record's blocks belong to the walk thread's heap arena, and freeing them here
+            // takes that arena's lock, which the walk needs for its own allocations: while the
+            // walk runs, a bounded number of records wait to be freed after it.
+            if (!m_isWalkEnded && m_spentRecords.size() < SPENT_RECORDS_HELD)
+                m_spentRecords.append(record);
+            else
+                delete record;
         }
         if (budgetNsecs >= 0 && slice.nsecsElapsed() >= budgetNsecs)
             break;
@@ -496,6 +507,10 @@ void FileSearchWin::flushPending()
         m_flushTimer.start(handOver ? SLICE_GAP_MS : 0);
     else if (m_isWalkEnded && m_pendingRows.isEmpty())
         m_isSearchDone = true;
+    if (m_isWalkEnded) {
+        qDeleteAll(m_spentRecords);
+        m_spentRecords.clear();
+    }
     if (!m_pendingInfo.isEmpty()) {
         // One append of several lines lays the log out once; each line is still a paragraph.
         if (m_progressWin)
@@ -513,6 +528,8 @@ void FileSearchWin::on_clear()
 {
     qDeleteAll(m_pendingRecords);
     m_pendingRecords.clear();
+    qDeleteAll(m_spentRecords);
+    m_spentRecords.clear();
     m_discardedRows.dispose(m_pendingRows);
     m_pendingRows.clear();
     // The rows leave the list in one step; they are freed afterwards, between event-loop passes.

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QVector>
 
 class QMenu;
 class QThread;
@@ -83,6 +84,8 @@ private:
     // lines and steps not yet in the dialog: handing them over in batches keeps relayouts from
     // running once per message.
     QList<CmpWalkFileInfo *> m_pendingRecords;
+    // Records already made into rows, freed once the walk has ended.
+    QVector<CmpWalkFileInfo *> m_spentRecords;
     QList<QTreeWidgetItem *> m_pendingRows;
     QElapsedTimer m_sinceHandOver;
     // The first rows of the list whose sizes have been measured ahead of the sizing at the end.

@@ -24,10 +24,12 @@
 #include <QHeaderView>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <malloc.h>
 #include <thread>
@@ -165,10 +167,13 @@ private:
     qint64 m_worst = 0;
 };
 
-void prepare(FileSearchWin &win, const QString &dir, int limit)
+// A search of `dir` for .txt files; the result limit is checked after each folder, so a folder
+// of many files lists them all.
+void prepare(FileSearchWin &win, const QString &dir)
 {
     prepareSearch(&win, dir);
-    WIDGET(QSpinBox, &win, "maxResultNum")->setValue(limit);
+    auto *limit = WIDGET(QSpinBox, &win, "maxResultNum");
+    limit->setValue(limit->maximum());
 }
 
 bool allChecked(QTreeWidget *list, Qt::CheckState state)
@@ -180,17 +185,19 @@ bool allChecked(QTreeWidget *list, Qt::CheckState state)
     return true;
 }
 
-int runSize(int rows, const QString &walkDir)
+struct Memory
 {
-    auto *win = new FileSearchWin;
-    win->resize(1000, 700);
-    win->show();
-    if (!QTest::qWaitForWindowExposed(win))
-        return 1;
+    double heapPerRow;
+    double residentPerRow;
+    double fillMs;
+};
+
+// Rows made by the window's own slot, one record each, and the list laid out.
+Memory fillList(FileSearchWin *win, int rows)
+{
     QTreeWidget *list = resultList(win);
-    settle();
     const double heapEmpty = heapBytes();
-    const double rssEmpty = residentBytes();
+    const double residentEmpty = residentBytes();
     QElapsedTimer fill;
     fill.start();
     for (int i = 0; i < rows; ++i)
@@ -202,13 +209,83 @@ int runSize(int rows, const QString &walkDir)
     while (list->topLevelItemCount() < rows && limit.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     settle();
-    const double fillMs = fill.nsecsElapsed() / 1e6;
+    return {(heapBytes() - heapEmpty) / rows, (residentBytes() - residentEmpty) / rows, fill.nsecsElapsed() / 1e6};
+}
+
+struct Search
+{
+    double ms;
+    double longestStall;
+    int rows;
+};
+
+// One search from the click to its status text, with the GUI thread's longest stall meanwhile.
+Search timedSearch(FileSearchWin *win)
+{
+    StallProbe probe;
+    QElapsedTimer timer;
+    timer.start();
+    probe.start();
+    clickSearch(win);
+    const double stall = probe.stop();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    settle();
+    return {ms, stall, resultList(win)->topLevelItemCount()};
+}
+
+// A search whose walk is held back while another thread emits `rows` records through the
+// worker's own queued signal as fast as it can, then the end marker.
+Search streamRows(FileSearchWin *win, int rows)
+{
+    QTemporaryDir empty;
+    prepare(*win, empty.path());
+    SearchFileData emitter;
+    // Queued: the feeding thread stands in for the worker thread, as in the window's own wiring.
+    QObject::connect(&emitter, SIGNAL(s_foundFile(CmpWalkFileInfo *)), win,
+                     SLOT(on_foundFile(CmpWalkFileInfo *)), Qt::QueuedConnection);
+    WorkerBlocker blocker(win); // the real walk waits: only the fed records arrive
+    std::thread feeder([&emitter, rows] {
+        for (int i = 0; i < rows; ++i)
+            emit emitter.s_foundFile(makeRecord(i));
+        emit emitter.s_foundFile(endMarker());
+    });
+    // The held walk runs once released and ends with an end marker of its own, which must be
+    // taken in before the next search starts. Direct: seen in the worker thread, after the
+    // window's queued call has been posted and while the record still exists.
+    std::atomic<bool> heldWalkEnded{false};
+    const QMetaObject::Connection watch = QObject::connect(
+        win->searchWorker(), &SearchFileData::s_foundFile, win->searchWorker(),
+        [&heldWalkEnded](CmpWalkFileInfo *record) {
+            if (record->fileSize == -1)
+                heldWalkEnded = true;
+        },
+        Qt::DirectConnection);
+    const Search search = timedSearch(win);
+    feeder.join();
+    blocker.release();
+    QElapsedTimer limit;
+    limit.start();
+    while (!heldWalkEnded && limit.elapsed() < 10000)
+        QThread::msleep(1);
+    QObject::disconnect(watch);
+    settle();
+    return search;
+}
+
+int runSize(int rows, const QString &walkDir)
+{
+    auto *win = new FileSearchWin;
+    win->resize(1000, 700);
+    win->show();
+    if (!QTest::qWaitForWindowExposed(win))
+        return 1;
+    QTreeWidget *list = resultList(win);
+    settle();
+    const Memory memory = fillList(win, rows);
     if (list->topLevelItemCount() != rows) {
         std::fprintf(stderr, "wrong row count %d\n", list->topLevelItemCount());
         return 1;
     }
-    const double heapPerRow = (heapBytes() - heapEmpty) / rows;
-    const double rssPerRow = (residentBytes() - rssEmpty) / rows;
 
     const StepTime selectAll = timed([win] { QMetaObject::invokeMethod(win, "on_selectAll"); });
     const bool allOn = allChecked(list, Qt::Checked);
@@ -222,62 +299,26 @@ int runSize(int rows, const QString &walkDir)
         return 1;
     }
 
-    // Rows streaming in through the worker's queued signal while a search waits.
-    QTemporaryDir empty;
-    prepare(*win, empty.path(), rows);
-    SearchFileData emitter;
-    // Queued: the feeding thread stands in for the worker thread, as in the window's own wiring.
-    QObject::connect(&emitter, SIGNAL(s_foundFile(CmpWalkFileInfo *)), win,
-                     SLOT(on_foundFile(CmpWalkFileInfo *)), Qt::QueuedConnection);
-    StallProbe probe;
-    double streamMs = 0;
-    double worstStall = 0;
-    {
-        WorkerBlocker blocker(win); // the real walk waits: only the fed records arrive
-        std::thread feeder([&emitter, rows] {
-            for (int i = 0; i < rows; ++i)
-                emit emitter.s_foundFile(makeRecord(i));
-            emit emitter.s_foundFile(endMarker());
-        });
-        QElapsedTimer timer;
-        timer.start();
-        probe.start();
-        clickSearch(win);
-        worstStall = probe.stop();
-        streamMs = timer.nsecsElapsed() / 1e6;
-        feeder.join();
-    }
-    settle();
-    const int streamed = list->topLevelItemCount();
-    // A real walk through one folder that holds a file per row, when one is given.
-    double walkMs = 0;
-    double walkStall = 0;
-    int walked = 0;
+    const Search stream = streamRows(win, rows);
+    Search walk{0, 0, 0};
     if (!walkDir.isEmpty()) {
-        prepare(*win, walkDir, rows);
-        QElapsedTimer timer;
-        timer.start();
-        probe.start();
-        clickSearch(win);
-        walkStall = probe.stop();
-        walkMs = timer.nsecsElapsed() / 1e6;
-        walked = list->topLevelItemCount();
-        settle();
+        prepare(*win, walkDir);
+        walk = timedSearch(win);
     }
     delete win;
-    settle(); // the held walk's own end marker is dropped with the window
+    settle();
 
     std::printf("%7d rows | %5.0f B heap, %5.0f B RSS per row | fill %6.0f ms | longest block / until settled, "
                 "ms: select all %.1f / %.1f, select none %.1f / %.1f, sort path %.1f / %.1f, "
                 "sort size %.1f / %.1f, clear %.1f / %.1f | stream %.0f ms (%d rows), longest stall %.1f ms\n",
-                rows, heapPerRow, rssPerRow, fillMs, selectAll.longest, selectAll.total, selectNone.longest,
-                selectNone.total, sortPath.longest, sortPath.total, sortSize.longest, sortSize.total,
-                clear.longest, clear.total, streamMs, streamed, worstStall);
+                rows, memory.heapPerRow, memory.residentPerRow, memory.fillMs, selectAll.longest, selectAll.total,
+                selectNone.longest, selectNone.total, sortPath.longest, sortPath.total, sortSize.longest,
+                sortSize.total, clear.longest, clear.total, stream.ms, stream.rows, stream.longestStall);
     if (!walkDir.isEmpty())
         std::printf("%7d rows | search of %s: %.0f ms (%d rows), longest stall %.1f ms\n", rows,
-                    qPrintable(walkDir), walkMs, walked, walkStall);
+                    qPrintable(walkDir), walk.ms, walk.rows, walk.longestStall);
     std::fflush(stdout);
-    return streamed == rows ? 0 : 1;
+    return stream.rows == rows ? 0 : 1;
 }
 
 } // namespace

@@ -19,6 +19,11 @@ InstanceObj::~InstanceObj() = default;
 
 void InstanceObj::doMainWork()
 {
+    // A closed window is deleted only once control is back in the event loop, and Qt takes its
+    // delete-on-close mark off as it schedules that. Such a window is gone for the user: deleted
+    // now, it also saves its history before the fresh window reads it.
+    if (m_searchWin && !m_searchWin->testAttribute(Qt::WA_DeleteOnClose))
+        delete m_searchWin.data();
     if (m_searchWin.isNull()) {
         m_searchWin = new FileSearchWin(m_parentWidget);
         m_searchWin->setAttribute(Qt::WA_DeleteOnClose);

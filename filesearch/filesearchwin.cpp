@@ -1,5 +1,6 @@
 #include "filesearchwin.h"
 
+#include "confirmedfile.h"
 #include "filehelpers.h"
 #include "filesearchexport.h"
 #include "plaintooltip.h"
@@ -7,6 +8,8 @@
 #include "qtreewidgetsortitem.h"
 #include "resultrow.h"
 #include "searchfiledata.h"
+#include "searchform.h"
+#include "searchhistory.h"
 #include "sizehintcache.h"
 #include "sortkeycache.h"
 
@@ -14,7 +17,6 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -22,8 +24,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
-#include <QRegularExpression>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QThread>
 #include <QTreeWidgetItemIterator>
@@ -36,16 +36,8 @@ QStringList FileSearchWin::s_fileNameReHistroy;
 QStringList FileSearchWin::s_fileSuffixHistroy;
 
 namespace {
-// Built at run time, not as literals: Qt's process-wide settings cache keeps copies of keys
-// and values, and a literal's data would vanish with the library when the host unloads it.
-const QString FILE_NAME_REGULAR = QString::fromLatin1("namere");
-const QString FILE_SUFFIX_TYPE = QString::fromLatin1("suffix");
-const QString SETTINGS_ORGANIZATION = QString::fromLatin1("vextral/filesearch");
-
 const QString FILE_NAME_RE_DEFAULT = QString::fromLatin1(".doc$|.docx$|.ppt$");
 const QString FILE_SUFFIX_DEFAULT = QString::fromLatin1("doc|docx|ppt");
-constexpr int HISTORY_MAX_ENTRIES = 15;
-constexpr int HISTORY_MAX_TEXT = 127;
 
 // One slice of making rows from records: short enough that input and painting go on between
 // slices, long enough for a few thousand rows.
@@ -96,37 +88,16 @@ void refuse(QWidget *parent, const QString &title, const QString &text)
     askBox(parent, QMessageBox::Warning, title, text, QMessageBox::Ok);
 }
 
-std::unique_ptr<QSettings> openHistorySettings()
+// The combo box mirrors the list's insertions and moves but never its cut or its default.
+void mirrorHistoryChange(QComboBox *comboBox, const SearchHistory::Change &change, const QString &text)
 {
-    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                SETTINGS_ORGANIZATION, QString());
-    settings->setIniCodec("UTF-8");
-    return settings;
-}
-
-// Most recent first; the combo box mirrors insertions and moves but never the cut or the default.
-void addHistoryEntry(QStringList &history, QComboBox *comboBox, const QString &text,
-                     const QString &defaultEntry)
-{
-    if (text.isEmpty() || text.size() > HISTORY_MAX_TEXT)
+    if (change.kind == SearchHistory::Change::None)
         return;
-    const int pos = history.indexOf(text);
-    if (pos == 0)
-        return;
-    if (pos < 0) {
-        history.prepend(text);
-        comboBox->insertItem(0, text);
-    } else {
-        history.removeAt(pos);
-        history.prepend(text);
-        comboBox->removeItem(pos);
-        comboBox->insertItem(0, text);
+    if (change.kind == SearchHistory::Change::Moved)
+        comboBox->removeItem(change.from);
+    comboBox->insertItem(0, text);
+    if (change.kind == SearchHistory::Change::Moved)
         comboBox->setCurrentIndex(0);
-    }
-    if (history.size() > HISTORY_MAX_ENTRIES)
-        history = history.mid(0, HISTORY_MAX_ENTRIES);
-    if (history.isEmpty() || history.last() != defaultEntry)
-        history.append(defaultEntry);
 }
 
 // Sets every row whose check state reads `from` to `to`. Announced one row at a time, each
@@ -280,48 +251,29 @@ void FileSearchWin::on_search()
     m_fileSearchDataThread->setIsDone(false);
     m_isSearchDone = false;
 
-    WalkRequest request;
-    request.searchPath = ui.searchDirLineEdit->text();
-    if (request.searchPath.isEmpty()) {
+    const SearchForm form(ui);
+    switch (form.refusal()) {
+    case SearchForm::NoDirectory:
         refuse(this, tr("Error"), tr("Please select search Dir filepath !"));
         return;
-    }
-    request.maxResultNum = ui.maxResultNum->value();
-
-    request.isFileNameRe = ui.isFileNameRegularMatch->isChecked();
-    request.fileNameRe = ui.fileNameRe->currentText();
-    if (request.isFileNameRe) {
-        if (!QRegularExpression(request.fileNameRe).isValid()) {
-            refuse(this, tr("Error"), tr("FileName Regular Match invalid, please check !"));
-            return;
-        }
-        addFileNameReHistory(request.fileNameRe);
-    }
-
-    request.isFileSuffixType = ui.isFileSuffixType->isChecked();
-    QString suffixText = ui.fileSuffixType->currentText();
-    if (request.isFileSuffixType) {
-        // split() keeps empty parts and tests the separator case-sensitively.
-        request.fileSuffixType = suffixText.split(QLatin1Char('|'));
-        addSuffixHistory(suffixText);
-    }
-
-    request.isFileSize = ui.isFileSizeGreaterThan->isChecked();
-    request.fileSizeLimit = qint64(ui.fileSizeGreaterThan->value()) * 1048576;
-
-    request.isFileCreateTimeLater = ui.isFileCreateTimeLater->isChecked();
-    request.createTimeLater = ui.createLaterDateTime->dateTime();
-    request.isFileCreateTimeEarlier = ui.isFileCreateTimeEarlier->isChecked();
-    request.createTimeEarlier = ui.createEarlierDateTime->dateTime();
-    request.isFileModifyLater = ui.isFileModifyTimeLater->isChecked();
-    request.modifyTimeLater = ui.modifyLaterDateTime->dateTime();
-    request.isFileModifyEarlier = ui.isFileModifyTimeEarlier->isChecked();
-    request.modifyTimeEarlier = ui.modifyEarlierDateTime->dateTime();
-
-    if (!request.hasCriterion()) {
+    case SearchForm::InvalidPattern:
+        refuse(this, tr("Error"), tr("FileName Regular Match invalid, please check !"));
+        return;
+    case SearchForm::NoCriterion:
         refuse(this, tr("Error"), tr("Please enter at least one search criteria !"));
         return;
+    case SearchForm::NoRefusal:
+        break;
     }
+    // Recording after the criteria check comes to the same as before it: a text is recorded
+    // only while its switch is on, and that switch is a criterion.
+    const WalkRequest &request = form.request();
+    QString pattern = request.fileNameRe;
+    if (request.isFileNameRe)
+        addFileNameReHistory(pattern);
+    QString suffixText = form.suffixText();
+    if (request.isFileSuffixType)
+        addSuffixHistory(suffixText);
 
     if (!m_progressWin)
         m_progressWin = new ProgressWin(this);
@@ -337,7 +289,6 @@ void FileSearchWin::on_search()
     // sections keep their widths and get sized once the last row is in.
     ui.treeWidget->header()->setSectionResizeMode(QHeaderView::Interactive);
 
-    request.isNoSymlink = ui.isNoSymlink->isChecked();
     sendWalkRequest(request);
     // Emptied while the walk already runs: its records are only taken in by the wait below,
     // so none of them can meet the old rows, and freeing those no longer holds the walk up.
@@ -565,37 +516,32 @@ void FileSearchWin::on_selectNone()
 
 bool FileSearchWin::readHistory()
 {
-    const auto settings = openHistorySettings();
-    if (settings->contains(FILE_NAME_REGULAR)) {
-        s_fileNameReHistroy = settings->value(FILE_NAME_REGULAR).toStringList();
-        if (!s_fileNameReHistroy.isEmpty())
-            ui.fileNameRe->addItems(s_fileNameReHistroy);
+    const SearchHistory::Stored stored = SearchHistory::read();
+    if (stored.hasNames) {
+        s_fileNameReHistroy = stored.names;
+        ui.fileNameRe->addItems(s_fileNameReHistroy);
     }
-    if (settings->contains(FILE_SUFFIX_TYPE)) {
-        s_fileSuffixHistroy = settings->value(FILE_SUFFIX_TYPE).toStringList();
-        if (!s_fileSuffixHistroy.isEmpty())
-            ui.fileSuffixType->addItems(s_fileSuffixHistroy);
+    if (stored.hasSuffixes) {
+        s_fileSuffixHistroy = stored.suffixes;
+        ui.fileSuffixType->addItems(s_fileSuffixHistroy);
     }
     return true;
 }
 
 bool FileSearchWin::saveHistory()
 {
-    const auto settings = openHistorySettings();
-    settings->setValue(FILE_NAME_REGULAR, QStringList(s_fileNameReHistroy.mid(0, HISTORY_MAX_ENTRIES)));
-    settings->setValue(FILE_SUFFIX_TYPE, QStringList(s_fileSuffixHistroy.mid(0, HISTORY_MAX_ENTRIES)));
-    settings->sync();
+    SearchHistory::save(s_fileNameReHistroy, s_fileSuffixHistroy);
     return true;
 }
 
 void FileSearchWin::addFileNameReHistory(QString &text)
 {
-    addHistoryEntry(s_fileNameReHistroy, ui.fileNameRe, text, FILE_NAME_RE_DEFAULT);
+    mirrorHistoryChange(ui.fileNameRe, SearchHistory::add(s_fileNameReHistroy, text, FILE_NAME_RE_DEFAULT), text);
 }
 
 void FileSearchWin::addSuffixHistory(QString &text)
 {
-    addHistoryEntry(s_fileSuffixHistroy, ui.fileSuffixType, text, FILE_SUFFIX_DEFAULT);
+    mirrorHistoryChange(ui.fileSuffixType, SearchHistory::add(s_fileSuffixHistroy, text, FILE_SUFFIX_DEFAULT), text);
 }
 
 // ---- Acting on results ----
@@ -646,8 +592,9 @@ void FileSearchWin::on_itemClicked(QTreeWidgetItem *item, int column)
         showContextMenu();
         return;
     }
+    // Shown only: the actions read the exact path from the row.
     if (QTreeWidgetItem *current = ui.treeWidget->currentItem())
-        ui.statusBar->showMessage(ResultRow::fullPath(current));
+        ui.statusBar->showMessage(visibleText(ResultRow::fullPath(current)));
 }
 
 void FileSearchWin::showContextMenu()
@@ -731,14 +678,16 @@ void FileSearchWin::on_delSelectedFiles()
         if (guard.mustStop() || !progress || progress->isCancel())
             break;
         ++attempted;
-        // Removes a symbolic link itself, never its target, and refuses a directory.
-        if (QFile::remove(entry.filePath)) {
+        const ConfirmedFile confirmed(entry.filePath, ResultRow::entryIdentity(entry.item),
+                                      ResultRow::dirIdentity(entry.item));
+        if (confirmed.remove()) {
             entry.item->setText(4, tr("del success "));
         } else {
             ++failed;
             entry.item->setText(4, tr("del failed "));
         }
-        progress->info(tr("delete file %1 ...").arg(entry.filePath));
+        // A newline in a name would otherwise start a line of its own in the log.
+        progress->info(tr("delete file %1 ...").arg(visibleText(entry.filePath)));
         progress->moveStep(false);
         QCoreApplication::processEvents();
         if (!self)

@@ -83,6 +83,7 @@ private slots:
     void pressRules();
     void menuIsBuiltOnceWithFiveEntries();
     void copyPutsTheFullPathOfThePressedRowOnTheClipboard();
+    void statusShowsControlCharactersVisiblyAndCopyKeepsThem();
     void selectEntriesCheckAndUncheckEveryRow();
     void showEntryReachesTheFileManager();
     void deleteEntryReachesTheDeletion();
@@ -192,6 +193,23 @@ void TestContextMenu::copyPutsTheFullPathOfThePressedRowOnTheClipboard()
     QVERIFY(full.size() > 80);
     QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), full);
     QVERIFY(f.second->text(0) != full);
+}
+
+void TestContextMenu::statusShowsControlCharactersVisiblyAndCopyKeepsThem()
+{
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.win));
+    const QString odd = QStringLiteral("/srv/<b>two\nlines</b>\x1b[31m.txt");
+    QTreeWidgetItem *row = addResultRow(&f.win, odd);
+
+    pressOnRow(f.list, row, Qt::LeftButton);
+    releaseOnRow(f.list, row, Qt::LeftButton);
+    QCOMPARE(statusText(&f.win), QStringLiteral("/srv/<b>two\u240alines</b>\u241b[31m.txt"));
+
+    QGuiApplication::clipboard()->clear();
+    f.openMenuOn(row);
+    f.entry("&Copy FilePath")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), odd);
 }
 
 void TestContextMenu::selectEntriesCheckAndUncheckEveryRow()

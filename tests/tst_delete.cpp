@@ -2,6 +2,7 @@
 
 #include "testenvironment.h"
 #include "progresswin.h"
+#include "resultrow.h"
 #include "resultrows.h"
 #include "filehelpers.h"
 #include "filesearchwin.h"
@@ -22,6 +23,8 @@
 #include <QTextCodec>
 
 #include <functional>
+
+#include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -87,6 +90,9 @@ private slots:
     void secondDeletionIsRefusedWhileOneRuns();
     void removesExactlyTheCheckedPaths();
     void undecodableNameIsNeverAddressed();
+    void onlyTheFoundFileIsRemoved_data();
+    void onlyTheFoundFileIsRemoved();
+    void aNewlineInANameStartsNoLineOfTheLog();
 
 private:
     // Three checked rows over three fixture files a, b, c.
@@ -377,6 +383,72 @@ void TestDelete::undecodableNameIsNeverAddressed()
     QVERIFY(!QFileInfo::exists(lookalike));
     QVERIFY(::access(undecodable.constData(), F_OK) == 0);
     QCOMPARE(statusText(&win), QString("Select 1 files, Delete 1 files, failed 0 files ."));
+}
+
+void TestDelete::onlyTheFoundFileIsRemoved_data()
+{
+    QTest::addColumn<bool>("swapFolder"); // else another file is renamed onto the found name
+    QTest::newRow("folder swapped for a link elsewhere") << true;
+    QTest::newRow("another file renamed onto the name") << false;
+}
+
+// Between the search and the deletion the found path comes to name another file.
+void TestDelete::onlyTheFoundFileIsRemoved()
+{
+    QFETCH(bool, swapFolder);
+    const QDir root(m_dir->path());
+    const QString found = root.filePath("tree/sub/victim.txt");
+    const QString precious = root.filePath(swapFolder ? "outside/victim.txt" : "tree/sub/other.dat");
+    QVERIFY(makeFile(found, "in-tree"));
+    QVERIFY(makeFile(precious, "PRECIOUS"));
+
+    FileSearchWin win;
+    win.show();
+    search(&win, root.filePath("tree"));
+    QTreeWidget *list = resultList(&win);
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(ResultRow::fullPath(list->topLevelItem(0)), found);
+    list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+
+    // rename(2) itself: Qt's renaming never replaces an existing file.
+    const auto rename = [&root](const char *from, const char *to) {
+        return ::rename(QFile::encodeName(root.filePath(from)).constData(),
+                        QFile::encodeName(root.filePath(to)).constData()) == 0;
+    };
+    if (swapFolder) {
+        QVERIFY(rename("tree/sub", "tree/sub.orig"));
+        QVERIFY(makeLink(root.filePath("outside"), root.filePath("tree/sub")));
+    } else {
+        QVERIFY(rename("tree/sub/other.dat", "tree/sub/victim.txt"));
+    }
+    ModalAnswerer yes(QMessageBox::Yes);
+    deleteChecked(win);
+    QVERIFY(yes.answered());
+
+    QFile survivor(swapFolder ? precious : found);
+    QVERIFY(survivor.open(QIODevice::ReadOnly));
+    QCOMPARE(survivor.readAll(), QByteArray("PRECIOUS"));
+    if (swapFolder)
+        QVERIFY(QFile::exists(root.filePath("tree/sub.orig/victim.txt")));
+    QCOMPARE(comments(list), QStringList{"del failed "});
+    QCOMPARE(statusText(&win), QString("Select 1 files, Delete 0 files, failed 1 files ."));
+}
+
+void TestDelete::aNewlineInANameStartsNoLineOfTheLog()
+{
+    FileSearchWin win;
+    const QString odd = m_dir->filePath(QStringLiteral("a\nfake line <b>x.txt"));
+    QVERIFY(makeFile(odd, "x"));
+    addResultRow(&win, odd)->setCheckState(0, Qt::Checked);
+
+    DeletionTrace trace(win);
+    ModalAnswerer yes(QMessageBox::Yes);
+    deleteChecked(win);
+    QVERIFY(yes.answered());
+    QCOMPARE(trace.log.split('\n'),
+             QStringList({"delete file,  please wait ...", "delete file " + visibleText(odd) + " ..."}));
+    QVERIFY(!QFileInfo::exists(odd));
+    QCOMPARE(comments(resultList(&win)), QStringList{"del success "});
 }
 
 FILESEARCH_TEST_MAIN(TestDelete)

@@ -5,6 +5,7 @@
 #include "hostwindow.h"
 #include "pluginloader.h"
 #include "modalanswerer.h"
+#include "fixturefiles.h"
 #include "searchwindow.h"
 
 #include <QAction>
@@ -29,6 +30,7 @@ class TestE2eActions : public QObject
 private slots:
     void initTestCase();
     void copyAndDeleteThroughTheMenu();
+    void deletionAfterTheFolderWasSwappedSparesTheOtherFile();
     void cleanupTestCase();
 
 private:
@@ -127,6 +129,41 @@ void TestE2eActions::copyAndDeleteThroughTheMenu()
     QVERIFY(QFile::exists(longPath));
     QCOMPARE(doomedRow->text(4), QString("del success "));
     QCOMPARE(rowOf(kept)->text(4), QString());
+}
+
+// The found file's folder is swapped for a link to another folder after the search: deleting the
+// row must leave the other folder's file of the same name alone.
+void TestE2eActions::deletionAfterTheFolderWasSwappedSparesTheOtherFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir root(dir.path());
+    const QString found = root.filePath("tree/sub/victim.txt");
+    const QString precious = root.filePath("outside/victim.txt");
+    QVERIFY(makeFile(found, "in-tree"));
+    QVERIFY(makeFile(precious, "PRECIOUS"));
+
+    search(m_win, root.filePath("tree"));
+    auto *status = WIDGET(QStatusBar, m_win, "statusBar");
+    QTRY_COMPARE(status->currentMessage(), QString("Found 1 files ."));
+    QTreeWidgetItem *row = rowOf(found);
+    QVERIFY(row);
+    m_list->setCurrentItem(row);
+    QTest::keyClick(m_list, Qt::Key_Space);
+    QCOMPARE(row->checkState(0), Qt::Checked);
+
+    QVERIFY(root.rename("tree/sub", "tree/sub.orig"));
+    QVERIFY(makeLink(root.filePath("outside"), root.filePath("tree/sub")));
+
+    ModalAnswerer yes(QMessageBox::Yes);
+    useMenuEntry(row, "&Delete Selected Files");
+    QTRY_VERIFY(yes.answered());
+    QTRY_COMPARE(status->currentMessage(), QString("Select 1 files, Delete 0 files, failed 1 files ."));
+    QCOMPARE(row->text(4), QString("del failed "));
+    QFile survivor(precious);
+    QVERIFY(survivor.open(QIODevice::ReadOnly));
+    QCOMPARE(survivor.readAll(), QByteArray("PRECIOUS"));
+    QVERIFY(QFile::exists(root.filePath("tree/sub.orig/victim.txt")));
 }
 
 void TestE2eActions::cleanupTestCase()

@@ -9,8 +9,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSettings>
+#include <QCryptographicHash>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 const QString NAME_DEFAULT = QStringLiteral(".doc$|.docx$|.ppt$");
@@ -44,6 +48,19 @@ QStringList reversed(QStringList list)
     return list;
 }
 
+// What a path is, and for a file what it holds: equal before and after means untouched.
+QByteArray fingerprint(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return "missing";
+    QByteArray print = QByteArray::number(st.st_mode & S_IFMT) + ' ' + QByteArray::number(qint64(st.st_size));
+    QFile file(path);
+    if (S_ISREG(st.st_mode) && file.open(QIODevice::ReadOnly))
+        print += ' ' + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
+    return print;
+}
+
 QStringList items(QComboBox *box)
 {
     QStringList texts;
@@ -61,6 +78,9 @@ private slots:
     void addRule_data();
     void addRule();
     void textsKeepTheirCharacters();
+    void readingAppliesTheAddLimits();
+    void settingsPathThatIsNoPlainFile_data();
+    void settingsPathThatIsNoPlainFile();
 
 private:
     QTemporaryDir m_searchDir;
@@ -168,6 +188,91 @@ void TestHistory::textsKeepTheirCharacters()
     QVERIFY(file.readAll().contains(pattern.toUtf8()));
     FileSearchWin again;
     QCOMPARE(WIDGET(QComboBox, &again, "fileNameRe")->itemText(0), pattern);
+}
+
+void TestHistory::readingAppliesTheAddLimits()
+{
+    QStringList many{QString(), QString(128, QLatin1Char('x')), QString(127, QLatin1Char('y'))};
+    for (int i = 0; i < 2000; ++i)
+        many << QStringLiteral("p%1").arg(i);
+    {
+        std::unique_ptr<QSettings> settings(openSettings());
+        settings->clear();
+        settings->setValue(QStringLiteral("namere"), many);
+        settings->setValue(QStringLiteral("suffix"), QStringList{"txt", QString(), "md"});
+    }
+    FileSearchWin win;
+    QStringList expected{QString(127, QLatin1Char('y'))};
+    for (int i = 0; i < 14; ++i)
+        expected << QStringLiteral("p%1").arg(i);
+    QCOMPARE(items(WIDGET(QComboBox, &win, "fileNameRe")), expected);
+    QCOMPARE(items(WIDGET(QComboBox, &win, "fileSuffixType")), QStringList({"txt", "md"}));
+}
+
+void TestHistory::settingsPathThatIsNoPlainFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a named pipe") << "fifo";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a link to a device") << "device";
+    QTest::newRow("a file far larger than any history") << "oversized";
+    QTest::newRow("a settings folder that cannot be made") << "unwritable";
+}
+
+// The window opens with empty lists, and closing it leaves the path as it was.
+void TestHistory::settingsPathThatIsNoPlainFile()
+{
+    QFETCH(QString, kind);
+    QVERIFY(m_searchDir.isValid());
+    const QString path = settingsFile();
+    const QString folder = QFileInfo(path).path();
+    const auto removeFolder = [&folder] {
+        return QFileInfo(folder).isDir() ? QDir(folder).removeRecursively() : QFile::remove(folder);
+    };
+    QVERIFY(!QFileInfo::exists(folder) || removeFolder());
+    QString watched = path;
+    TempDir deviceDir;
+    QVERIFY(deviceDir.isValid());
+    if (kind == "unwritable") {
+        QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly) && blocker.write("not a folder") > 0);
+        watched = folder;
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+    }
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == "device") {
+        // A device of the fixture's own: a write through the link must reach no real one.
+        const QString device = deviceDir.filePath(QStringLiteral("null-device"));
+        if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs the right to do so");
+        QVERIFY(QFile::link(device, path));
+        watched = device;
+    } else if (kind == "oversized") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nnamere=kept\nsuffix=");
+        file.write(QByteArray(16 << 20, 'x'));
+        file.write("\n");
+    }
+    const QByteArray before = fingerprint(watched);
+
+    {
+        FileSearchWin win;
+        QCOMPARE(WIDGET(QComboBox, &win, "fileNameRe")->count(), 0);
+        QCOMPARE(WIDGET(QComboBox, &win, "fileSuffixType")->count(), 0);
+        WIDGET(QLineEdit, &win, "searchDirLineEdit")->setText(m_searchDir.path());
+        WIDGET(QCheckBox, &win, "isFileNameRegularMatch")->setChecked(true);
+        WIDGET(QComboBox, &win, "fileNameRe")->setEditText(kind);
+        clickSearch(&win);
+        QCOMPARE(items(WIDGET(QComboBox, &win, "fileNameRe")), QStringList{kind});
+    }
+    QCOMPARE(fingerprint(watched), before);
+    QVERIFY(removeFolder());
 }
 
 FILESEARCH_TEST_MAIN(TestHistory)

@@ -6,8 +6,12 @@
 #include "searchwindow.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QtTest>
@@ -52,6 +56,7 @@ private slots:
     void triggerRestoresAMinimizedWindow_data();
     void triggerRestoresAMinimizedWindow();
     void closedWindowIsBuiltAfresh();
+    void triggerInTheSamePassAsTheCloseOpensAWindow();
     void hostRefusesBadLibraries_data();
     void hostRefusesBadLibraries();
     void cleanupTestCase();
@@ -225,6 +230,33 @@ void TestPlugin::closedWindowIsBuiltAfresh()
     QCOMPARE(WIDGET(QTreeWidget, fresh, "treeWidget")->topLevelItemCount(), 0);
     QCOMPARE(m_calls.size(), 1);
     QCOMPARE(m_calls[0].code, HOST_ACTION_WINDOW_READY);
+}
+
+// The closed window is deleted only when control returns to the event loop; a trigger before
+// that must not take it for the open one.
+void TestPlugin::triggerInTheSamePassAsTheCloseOpensAWindow()
+{
+    QPointer<QMainWindow> closing = openWindow();
+    QVERIFY(closing);
+    // A pattern the closing window has recorded and not yet saved.
+    QTemporaryDir searchDir;
+    QVERIFY(searchDir.isValid());
+    WIDGET(QLineEdit, closing, "searchDirLineEdit")->setText(searchDir.path());
+    WIDGET(QCheckBox, closing, "isFileNameRegularMatch")->setChecked(true);
+    WIDGET(QComboBox, closing, "fileNameRe")->setEditText(QStringLiteral("reopened"));
+    clickSearch(closing);
+
+    m_calls.clear();
+    QVERIFY(closing->close());
+    m_action->trigger();
+    QTRY_VERIFY(closing.isNull());
+
+    const QList<QMainWindow *> windows = searchWindows();
+    QCOMPARE(windows.size(), 1);
+    QVERIFY(windows.first()->isVisible());
+    QCOMPARE(m_calls.size(), 1);
+    QCOMPARE(WIDGET(QComboBox, windows.first(), "fileNameRe")->itemText(0), QStringLiteral("reopened"));
+    QCOMPARE(openWindow(), windows.first());
 }
 
 void TestPlugin::hostRefusesBadLibraries_data()

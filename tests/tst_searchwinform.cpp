@@ -5,8 +5,10 @@
 #include "draglineedit.h"
 #include "filesearchwin.h"
 #include "searchfiledata.h"
+#include "searchform.h"
 #include "searchwindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QPushButton>
@@ -46,6 +48,9 @@ private slots:
     void workerThreadLivesWithTheWindow();
     void directoryChooser_data();
     void directoryChooser();
+    void formRefusals_data();
+    void formRefusals();
+    void formReadsEveryValue();
 };
 
 namespace {
@@ -343,6 +348,102 @@ void TestSearchWinForm::directoryChooser()
     QCOMPARE(caption, QStringLiteral("Select Search Directory"));
     QCOMPARE(field->text(), choose ? dir.path() : before);
     QCOMPARE(returned.count(), 0);
+}
+
+Q_DECLARE_METATYPE(SearchForm::Refusal)
+
+void TestSearchWinForm::formRefusals_data()
+{
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<bool>("patternOn");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("otherOn"); // the object name of one more switch, or none
+    QTest::addColumn<SearchForm::Refusal>("refusal");
+
+    QTest::newRow("empty directory comes first") << "" << true << "(" << "" << SearchForm::NoDirectory;
+    QTest::newRow("empty directory without criteria") << "" << false << "" << "" << SearchForm::NoDirectory;
+    QTest::newRow("invalid pattern switched on") << "/d" << true << "(" << "isFileSuffixType" << SearchForm::InvalidPattern;
+    QTest::newRow("invalid pattern switched off") << "/d" << false << "(" << "isFileSizeGreaterThan" << SearchForm::NoRefusal;
+    QTest::newRow("an empty pattern is valid") << "/d" << true << "" << "" << SearchForm::NoRefusal;
+    QTest::newRow("blanks are a directory") << "  " << true << "a" << "" << SearchForm::NoRefusal;
+    QTest::newRow("NoSymLinks is no criterion") << "/d" << false << "" << "isNoSymlink" << SearchForm::NoCriterion;
+    for (const char *criterion : {"isFileSuffixType", "isFileSizeGreaterThan", "isFileCreateTimeLater",
+                                  "isFileCreateTimeEarlier", "isFileModifyTimeLater", "isFileModifyTimeEarlier"})
+        QTest::addRow("%s alone", criterion) << "/d" << false << "" << criterion << SearchForm::NoRefusal;
+}
+
+void TestSearchWinForm::formRefusals()
+{
+    QFETCH(QString, dir);
+    QFETCH(bool, patternOn);
+    QFETCH(QString, pattern);
+    QFETCH(QString, otherOn);
+    QFETCH(SearchForm::Refusal, refusal);
+
+    FormHost host;
+    Ui_FileSearchWin form;
+    form.setupUi(&host);
+    form.isNoSymlink->setChecked(false);
+    form.searchDirLineEdit->setText(dir);
+    form.isFileNameRegularMatch->setChecked(patternOn);
+    form.fileNameRe->setEditText(pattern);
+    if (!otherOn.isEmpty())
+        WIDGET(QCheckBox, &host, otherOn)->setChecked(true);
+    QCOMPARE(SearchForm(form).refusal(), refusal);
+}
+
+void TestSearchWinForm::formReadsEveryValue()
+{
+    FormHost host;
+    Ui_FileSearchWin form;
+    form.setupUi(&host);
+    const QDateTime t1(QDate(2020, 1, 2), QTime(3, 4, 5));
+    const QDateTime t2(QDate(2021, 6, 7), QTime(8, 9, 10));
+    const QDateTime t3(QDate(2022, 11, 12), QTime(13, 14, 15));
+    const QDateTime t4(QDate(2024, 2, 29), QTime(23, 59, 59));
+    form.searchDirLineEdit->setText(QStringLiteral(" /as typed "));
+    form.maxResultNum->setValue(777);
+    form.isNoSymlink->setChecked(false);
+    form.isFileNameRegularMatch->setChecked(false);
+    form.fileNameRe->setEditText(QStringLiteral("(sent while off"));
+    form.isFileSuffixType->setChecked(true);
+    form.fileSuffixType->setEditText(QStringLiteral("txt||TXT|"));
+    form.isFileSizeGreaterThan->setChecked(false);
+    form.fileSizeGreaterThan->setValue(9999999);
+    form.isFileCreateTimeLater->setChecked(true);
+    form.createLaterDateTime->setDateTime(t1);
+    form.isFileCreateTimeEarlier->setChecked(false);
+    form.createEarlierDateTime->setDateTime(t2);
+    form.isFileModifyTimeLater->setChecked(true);
+    form.modifyLaterDateTime->setDateTime(t3);
+    form.isFileModifyTimeEarlier->setChecked(false);
+    form.modifyEarlierDateTime->setDateTime(t4);
+
+    const SearchForm read(form);
+    QCOMPARE(read.refusal(), SearchForm::NoRefusal);
+    QCOMPARE(read.suffixText(), QStringLiteral("txt||TXT|"));
+    const WalkRequest &r = read.request();
+    QCOMPARE(r.searchPath, QStringLiteral(" /as typed "));
+    QCOMPARE(r.maxResultNum, 777);
+    QCOMPARE(r.isNoSymlink, false);
+    QCOMPARE(r.isFileNameRe, false);
+    QCOMPARE(r.fileNameRe, QStringLiteral("(sent while off"));
+    QCOMPARE(r.isFileSuffixType, true);
+    QCOMPARE(r.fileSuffixType, QStringList({"txt", "", "TXT", ""}));
+    QCOMPARE(r.isFileSize, false);
+    QCOMPARE(r.fileSizeLimit, Q_INT64_C(9999999) * 1048576);
+    QCOMPARE(r.isFileCreateTimeLater, true);
+    QCOMPARE(r.createTimeLater, t1);
+    QCOMPARE(r.isFileCreateTimeEarlier, false);
+    QCOMPARE(r.createTimeEarlier, t2);
+    QCOMPARE(r.isFileModifyLater, true);
+    QCOMPARE(r.modifyTimeLater, t3);
+    QCOMPARE(r.isFileModifyEarlier, false);
+    QCOMPARE(r.modifyTimeEarlier, t4);
+
+    // The suffix list is empty while its switch is off.
+    form.isFileSuffixType->setChecked(false);
+    QCOMPARE(SearchForm(form).request().fileSuffixType, QStringList());
 }
 
 FILESEARCH_TEST_MAIN(TestSearchWinForm)

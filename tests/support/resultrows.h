@@ -1,6 +1,7 @@
 #ifndef RESULTROWS_H
 #define RESULTROWS_H
 
+#include "fileidentity.h"
 #include "resultrow.h"
 #include "searchfiledata.h"
 #include "searchwindow.h"
@@ -8,12 +9,15 @@
 #include <QTreeWidget>
 
 // Appends a row for `fullPath` to the window's result list, made by the library's own factory
-// as a search would make it, but without times or the identity of a found entry.
+// as a search would make it: with the identities the entry and its folder have now (none for a
+// path that does not exist, whose row a deletion then refuses), but without times.
 inline QTreeWidgetItem *addResultRow(const QObject *window, const QString &fullPath, qint64 size = 0)
 {
     CmpWalkFileInfo record;
     record.filePath = fullPath;
     record.fileSize = size;
+    record.entry = entryIdentityOf(fullPath);
+    record.dir = dirIdentityOf(fullPath);
     QTreeWidgetItem *row = ResultRow::make(record);
     resultList(window)->addTopLevelItem(row);
     return row;

@@ -1,0 +1,27 @@
+#ifndef CONFIRMEDFILE_H
+#define CONFIRMEDFILE_H
+
+#include "searchfiledata.h"
+
+#include <QString>
+
+// A file the user confirmed for deletion: its path and the identities of the entry and of its
+// directory as the search found them. The path alone may name another file by now (its folder
+// swapped for a link elsewhere, another file renamed onto the name), so removal goes by the
+// identities and the path only leads to them.
+class ConfirmedFile
+{
+public:
+    ConfirmedFile(const QString &path, const FileIdentity &entry, const FileIdentity &dir);
+
+    // Removes the entry (a link as the link itself) only while the path's directory and the
+    // entry in it are still the ones found; anything else is left untouched and is a failure.
+    bool remove() const;
+
+private:
+    QString m_path;
+    FileIdentity m_entry;
+    FileIdentity m_dir;
+};
+
+#endif

@@ -59,15 +59,18 @@ int buildTree(const QString &root, int perLevel, int matches, int others)
     return total;
 }
 
-// What the benchmark's search asks for: the .txt files, links left out.
+// What the benchmark's search asks for: the files of one suffix, links left out.
+QString g_suffix = QStringLiteral("txt");
+int g_limit = 10000;
+
 WalkRequest txtRequest(const QString &root)
 {
     WalkRequest request;
     request.searchPath = root;
-    request.maxResultNum = 10000;
+    request.maxResultNum = g_limit;
     request.isNoSymlink = true;
     request.isFileSuffixType = true;
-    request.fileSuffixType = QStringList{QStringLiteral("txt")};
+    request.fileSuffixType = QStringList{g_suffix};
     return request;
 }
 
@@ -87,8 +90,9 @@ double walkAlone(const QString &root, int *found)
 }
 
 // The walk in its own thread with each record queued to this (GUI) thread, which only frees it:
-// what a search costs at least while the records cross one call each.
-double walkQueued(const QString &root)
+// what a search costs at least while the records cross one call each. With `restUsecs` the GUI
+// thread does not wait for each record but rests that long between passes.
+double walkQueued(const QString &root, unsigned long restUsecs = 0)
 {
     QThread thread;
     thread.start();
@@ -96,11 +100,14 @@ double walkQueued(const QString &root)
     worker->moveToThread(&thread);
     QEventLoop loop;
     QObject receiver;
+    bool ended = false;
     // Queued: records cross from the worker thread to this one, as they do to the window.
     QObject::connect(worker, &SearchFileData::s_foundFile, &receiver,
-                     [&loop](CmpWalkFileInfo *record) {
-                         if (record->fileSize == -1)
+                     [&loop, &ended](CmpWalkFileInfo *record) {
+                         if (record->fileSize == -1) {
+                             ended = true;
                              loop.quit();
+                         }
                          delete record;
                      },
                      Qt::QueuedConnection);
@@ -113,7 +120,15 @@ double walkQueued(const QString &root)
             worker->walk(txtRequest(root));
         },
         Qt::QueuedConnection);
-    loop.exec();
+    if (restUsecs == 0) {
+        loop.exec();
+    } else {
+        while (!ended) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            if (!ended)
+                QThread::usleep(restUsecs);
+        }
+    }
     const double seconds = timer.nsecsElapsed() / 1e9;
     QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
     thread.quit();
@@ -143,8 +158,8 @@ void feed(FileSearchWin *win, int count, double seconds)
 
 void prepare(FileSearchWin &win, const QString &dir)
 {
-    prepareSearch(&win, dir);
-    WIDGET(QSpinBox, &win, "maxResultNum")->setValue(10000);
+    prepareSearch(&win, dir, g_suffix);
+    WIDGET(QSpinBox, &win, "maxResultNum")->setValue(g_limit);
 }
 } // namespace
 
@@ -153,30 +168,46 @@ int main(int argc, char *argv[])
     // The window keeps its history in the user's settings: a run must not change them.
     TestEnvironment environment;
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    // --tree DIR SUFFIX: search an existing tree (the walk benchmark's) for one suffix instead.
+    QString treeDir;
+    const int treeAt = args.indexOf(QStringLiteral("--tree"));
+    if (treeAt > 0 && treeAt + 2 < args.size()) {
+        treeDir = args.at(treeAt + 1);
+        g_suffix = args.at(treeAt + 2);
+        g_limit = 1000000;
+        args.erase(args.begin() + treeAt, args.begin() + treeAt + 3);
+    }
     const int perLevel = args.size() > 1 ? args[1].toInt() : 50;
     const int matchesPerDir = args.size() > 2 ? args[2].toInt() : 4;
     const int othersPerDir = args.size() > 3 ? args[3].toInt() : 20;
     const int runs = args.size() > 4 ? args[4].toInt() : 3;
 
-    QTemporaryDir tmp;
-    const int matches = buildTree(tmp.path(), perLevel, matchesPerDir, othersPerDir);
-    std::printf("platform %s, %d matches among %d files in %d directories, median of %d runs\n",
-                qPrintable(QGuiApplication::platformName()), matches,
-                perLevel * perLevel * (matchesPerDir + othersPerDir), perLevel * perLevel, runs);
+    QTemporaryDir built;
+    const QString root = treeDir.isEmpty() ? built.path() : treeDir;
+    if (treeDir.isEmpty()) {
+        const int matches = buildTree(root, perLevel, matchesPerDir, othersPerDir);
+        std::printf("platform %s, %d matches among %d files in %d directories, median of %d runs\n",
+                    qPrintable(QGuiApplication::platformName()), matches,
+                    perLevel * perLevel * (matchesPerDir + othersPerDir), perLevel * perLevel, runs);
+    } else {
+        std::printf("platform %s, *.%s in %s, median of %d runs\n", qPrintable(QGuiApplication::platformName()),
+                    qPrintable(g_suffix), qPrintable(root), runs);
+    }
 
-    QList<double> walks, queued, searches;
+    QList<double> walks, queued, rested, searches;
     int found = 0;
     FileSearchWin win;
     win.show();
-    prepare(win, tmp.path());
+    prepare(win, root);
     auto *list = WIDGET(QTreeWidget, &win, "treeWidget");
     auto *status = WIDGET(QStatusBar, &win, "statusBar");
     for (int run = 0; run < runs; ++run) {
-        walks << walkAlone(tmp.path(), &found);
+        walks << walkAlone(root, &found);
         // A user's next click comes after the last list has been laid out and painted.
         QTest::qWait(300);
-        queued << walkQueued(tmp.path());
+        queued << walkQueued(root);
+        rested << walkQueued(root, 1000);
         QElapsedTimer timer;
         timer.start();
         clickSearch(&win); // returns once the status text is up
@@ -200,6 +231,7 @@ int main(int argc, char *argv[])
     std::printf(" s\n");
     std::printf("walk alone:               %8.3f s (%d records)\n", walk, found);
     std::printf("walk, records queued:     %8.3f s (each freed by the GUI thread)\n", median(queued));
+    std::printf("the same, GUI resting:    %8.3f s (1 ms between passes)\n", median(rested));
     std::printf("search to status text:    %8.3f s (%d rows)\n", search, list->topLevelItemCount());
     std::printf("ratio search / walk:      %8.2f\n", search / walk);
     std::printf("ratio search / queued:    %8.2f\n", search / median(queued));

@@ -3,6 +3,7 @@
 #include "confirmedfile.h"
 #include "filehelpers.h"
 #include "filesearchexport.h"
+#include "plaintooltip.h"
 #include "progresswin.h"
 #include "qtreewidgetsortitem.h"
 #include "resultrow.h"
@@ -10,10 +11,12 @@
 #include "searchform.h"
 #include "searchhistory.h"
 #include "sizehintcache.h"
+#include "sortkeycache.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -21,6 +24,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QThread>
 #include <QTreeWidgetItemIterator>
 #include <QVector>
@@ -35,11 +39,31 @@ namespace {
 const QString FILE_NAME_RE_DEFAULT = QString::fromLatin1(".doc$|.docx$|.ppt$");
 const QString FILE_SUFFIX_DEFAULT = QString::fromLatin1("doc|docx|ppt");
 
+// One slice of making rows from records: short enough that input and painting go on between
+// slices, long enough for a few thousand rows.
+constexpr qint64 SLICE_NSECS = 4 * 1000 * 1000;
+// Rows made between two looks at the clock: a row takes about a microsecond.
+constexpr int ROWS_PER_CLOCK_READ = 64;
+// After a hand-over the next slice waits this long, so that the view's relayout gets a pass
+// of its own.
+constexpr int SLICE_GAP_MS = 2;
+// Time per hand-over for measuring the first rows ahead of the sizing at the end.
+constexpr qint64 MEASURE_NSECS = 3 * 1000 * 1000;
+// Short enough that the window still answers at once, long enough to gather a few hundred
+// records from a fast walk.
+constexpr unsigned long STREAM_REST_USECS = 1000;
+// Records whose rows are made but which are freed only once the walk has ended: a few MB.
+constexpr int SPENT_RECORDS_HELD = 16384;
 // Long enough to gather many records into one append, short enough to look live.
 constexpr int FLUSH_INTERVAL_MS = 100;
 // A fast walk hands rows over sooner: the list takes them in (and measures the first ones)
 // while the walk still runs, and the end of the search finds little left to do.
 constexpr int FLUSH_BATCH_ROWS = 2000;
+// Each hand-over makes the view lay out the whole list again (about 0.1 us per row). Handing
+// over a share of the list at least, and no more often than once per this many rows in
+// milliseconds, keeps that to a fraction of the GUI thread however long the list grows.
+constexpr int FLUSH_BATCH_SHARE = 4;
+constexpr int FLUSH_ROWS_PER_MS = 1000;
 
 // Qt's static message boxes keep their box on the stack as a child of the window. Closing the
 // window from inside the box's event loop (a timer, the host closing its windows) deletes the
@@ -75,6 +99,31 @@ void mirrorHistoryChange(QComboBox *comboBox, const SearchHistory::Change &chang
     if (change.kind == SearchHistory::Change::Moved)
         comboBox->setCurrentIndex(0);
 }
+
+// Sets every row whose check state reads `from` to `to`. Announced one row at a time, each
+// change makes the view look up that row's place and repaint it; the rows are changed with the
+// model silent and announced once, as one range.
+void replaceCheckStates(QTreeWidget *list, Qt::CheckState from, Qt::CheckState to)
+{
+    QAbstractItemModel *model = list->model();
+    QTreeWidgetItem *first = nullptr;
+    QTreeWidgetItem *last = nullptr;
+    {
+        const QSignalBlocker silent(model);
+        for (QTreeWidgetItemIterator it(list); *it; ++it) {
+            if ((*it)->checkState(0) == from) {
+                (*it)->setCheckState(0, to);
+                if (!first)
+                    first = *it;
+                last = *it;
+            }
+        }
+    }
+    if (first) {
+        emit model->dataChanged(model->index(list->indexOfTopLevelItem(first), 0),
+                                model->index(list->indexOfTopLevelItem(last), 0), {Qt::CheckStateRole});
+    }
+}
 } // namespace
 
 QString getShortFilePath(const QString &filePath)
@@ -94,6 +143,11 @@ FileSearchWin::FileSearchWin(QWidget *parent)
     ui.fileSuffixType->lineEdit()->setPlaceholderText(QStringLiteral("doc|docx|ppt"));
     ui.treeWidget->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui.treeWidget->setAlternatingRowColors(true);
+    // Every row has one height; told so, the view places rows by arithmetic instead of summing
+    // the heights of all rows above one.
+    ui.treeWidget->setUniformRowHeights(true);
+    // A file's name is never taken for markup when its path shows as a tool tip.
+    new PlainToolTip(ui.treeWidget);
     // Sized to contents, the list asks for every cell's size on each relayout.
     ui.treeWidget->setItemDelegate(new SizeHintCacheDelegate(ui.treeWidget->model(), ui.treeWidget));
     connect(ui.treeWidget, &QTreeWidget::itemPressed, this, &FileSearchWin::on_itemClicked);
@@ -106,7 +160,6 @@ FileSearchWin::FileSearchWin(QWidget *parent)
             SLOT(on_sort(int, Qt::SortOrder)));
 
     m_flushTimer.setSingleShot(true);
-    m_flushTimer.setInterval(FLUSH_INTERVAL_MS);
     connect(&m_flushTimer, &QTimer::timeout, this, &FileSearchWin::flushPending);
 
     createWorkThread();
@@ -130,6 +183,10 @@ FileSearchWin::~FileSearchWin()
     }
     // Records still queued to this window would be dropped with it and leak: deliver them.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    qDeleteAll(m_pendingRecords);
+    m_pendingRecords.clear();
+    qDeleteAll(m_spentRecords);
+    m_spentRecords.clear();
     qDeleteAll(m_pendingRows);
     m_pendingRows.clear();
     saveHistory();
@@ -240,7 +297,10 @@ void FileSearchWin::on_search()
     // Closing the window inside this loop destroys it here (delete-on-close); its destructor
     // cancels the walk and frees the records, and nothing of it may be touched afterwards.
     const QPointer<FileSearchWin> self(this);
+    m_isWalkEnded = false;
+    m_sinceHandOver.invalidate();
     while (!m_isSearchDone) {
+        const quint64 taken = m_recordsTaken;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (!self)
             return;
@@ -248,6 +308,11 @@ void FileSearchWin::on_search()
             m_fileSearchDataThread->setCancel(true);
             m_isUserCancel = true;
         }
+        // While records stream in, the GUI thread rests a moment after each pass and takes in
+        // what has gathered meanwhile. Waiting for events instead, it is woken for every record,
+        // and each wake-up costs the walk a system call and a hand-over of the event queue's lock.
+        if (m_recordsTaken != taken && !m_isSearchDone)
+            QThread::usleep(STREAM_REST_USECS);
     }
 
     delete m_progressWin;
@@ -282,7 +347,7 @@ void FileSearchWin::on_childThreadMsg(int type, QString msg, qint64 value)
     case WALK_MSG_TEXT:
         m_pendingInfo.append(msg);
         if (!m_flushTimer.isActive())
-            m_flushTimer.start();
+            m_flushTimer.start(FLUSH_INTERVAL_MS);
         break;
     case WALK_MSG_TOTAL_STEPS:
         m_progressWin->setTotalSteps(int(value));
@@ -294,7 +359,7 @@ void FileSearchWin::on_childThreadMsg(int type, QString msg, qint64 value)
         ++m_progressStep;
         m_isStepPending = true;
         if (!m_flushTimer.isActive())
-            m_flushTimer.start();
+            m_flushTimer.start(FLUSH_INTERVAL_MS);
         break;
     default:
         break;
@@ -305,38 +370,97 @@ void FileSearchWin::on_childThreadMsg(int type, QString msg, qint64 value)
 
 void FileSearchWin::on_foundFile(CmpWalkFileInfo *nodeInfo)
 {
-    const std::unique_ptr<CmpWalkFileInfo> record(nodeInfo);
-    if (record->fileSize == -1) {
-        // Every row must be in the list before the search reports its outcome.
-        flushPending();
-        m_isSearchDone = true;
+    // A closing window only frees what is still queued to it.
+    if (m_isClosing) {
+        delete nodeInfo;
         return;
     }
-    if (m_isClosing)
-        return;
-    QTreeWidgetItem *item = ResultRow::make(*record);
-    m_pendingRows.append(item);
-    if (m_pendingRows.size() >= FLUSH_BATCH_ROWS)
+    if (nodeInfo->fileSize == -1) {
+        delete nodeInfo;
+        m_isWalkEnded = true;
+        // Every row must be in the list before the search reports its outcome. A few are made
+        // at once; a long backlog goes on in slices, and the last slice ends the wait.
+        if (m_pendingRecords.size() <= FLUSH_BATCH_ROWS)
+            makePendingRows(-1);
         flushPending();
+        return;
+    }
+    ++m_recordsTaken;
+    // Taken in only: a pass of the event loop delivers every record queued before it began,
+    // and a fast walk queues thousands, so rows are made in slices between passes instead.
+    m_pendingRecords.append(nodeInfo);
+    if (m_pendingRecords.size() == FLUSH_BATCH_ROWS)
+        m_flushTimer.start(0);
     else if (!m_flushTimer.isActive())
-        m_flushTimer.start();
+        m_flushTimer.start(handOverInterval());
+}
+
+int FileSearchWin::handOverInterval() const
+{
+    return std::max(FLUSH_INTERVAL_MS, ui.treeWidget->topLevelItemCount() / FLUSH_ROWS_PER_MS);
+}
+
+void FileSearchWin::makePendingRows(qint64 budgetNsecs)
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_pendingRecords.isEmpty()) {
+        for (int i = 0; i < ROWS_PER_CLOCK_READ && !m_pendingRecords.isEmpty(); ++i) {
+            CmpWalkFileInfo *record = m_pendingRecords.takeFirst();
+            m_pendingRows.append(ResultRow::make(*record));
+            // The record's blocks belong to the walk thread's heap arena, and freeing them here
+            // takes that arena's lock, which the walk needs for its own allocations: while the
+            // walk runs, a bounded number of records wait to be freed after it.
+            if (!m_isWalkEnded && m_spentRecords.size() < SPENT_RECORDS_HELD)
+                m_spentRecords.append(record);
+            else
+                delete record;
+        }
+        if (budgetNsecs >= 0 && slice.nsecsElapsed() >= budgetNsecs)
+            break;
+    }
+}
+
+void FileSearchWin::handOverRows()
+{
+    QTreeWidget *list = ui.treeWidget;
+    if (list->topLevelItemCount() == 0)
+        m_measuredRows = 0;
+    list->addTopLevelItems(m_pendingRows);
+    m_pendingRows.clear();
+    m_sinceHandOver.start();
+    // Sizing the sections to their contents measures the first rows of the list; measured
+    // now, a few milliseconds per hand-over while the walk still runs, the sizing at its end
+    // finds them remembered.
+    const int toMeasure = std::min(list->topLevelItemCount(), list->header()->resizeContentsPrecision());
+    QElapsedTimer budget;
+    budget.start();
+    for (; m_measuredRows < toMeasure && budget.nsecsElapsed() < MEASURE_NSECS; ++m_measuredRows) {
+        for (int column = 0; column < list->columnCount(); ++column)
+            list->sizeHintForIndex(list->model()->index(m_measuredRows, column));
+    }
 }
 
 void FileSearchWin::flushPending()
 {
     m_flushTimer.stop();
-    if (!m_pendingRows.isEmpty()) {
-        QTreeWidget *list = ui.treeWidget;
-        const int first = list->topLevelItemCount();
-        list->addTopLevelItems(m_pendingRows);
-        m_pendingRows.clear();
-        // Sizing the sections to their contents measures the first rows of the list; measured
-        // now, while the walk still runs, the sizing at its end finds them remembered.
-        const int measured = std::min(list->topLevelItemCount(), list->header()->resizeContentsPrecision());
-        for (int row = first; row < measured; ++row) {
-            for (int column = 0; column < list->columnCount(); ++column)
-                list->sizeHintForIndex(list->model()->index(row, column));
-        }
+    makePendingRows(SLICE_NSECS);
+    const int listed = ui.treeWidget->topLevelItemCount();
+    const bool due = m_pendingRecords.isEmpty() || !m_sinceHandOver.isValid()
+        || m_sinceHandOver.elapsed() >= handOverInterval()
+        || m_pendingRows.size() >= std::max(FLUSH_BATCH_ROWS, listed / FLUSH_BATCH_SHARE);
+    const bool handOver = !m_pendingRows.isEmpty() && due;
+    if (handOver)
+        handOverRows();
+    // After a hand-over the view lays the whole list out in the next pass; the next slice comes
+    // a moment later, so that the two do not hold up one pass together.
+    if (!m_pendingRecords.isEmpty())
+        m_flushTimer.start(handOver ? SLICE_GAP_MS : 0);
+    else if (m_isWalkEnded && m_pendingRows.isEmpty())
+        m_isSearchDone = true;
+    if (m_isWalkEnded) {
+        qDeleteAll(m_spentRecords);
+        m_spentRecords.clear();
     }
     if (!m_pendingInfo.isEmpty()) {
         // One append of several lines lays the log out once; each line is still a paragraph.
@@ -353,9 +477,14 @@ void FileSearchWin::flushPending()
 
 void FileSearchWin::on_clear()
 {
-    qDeleteAll(m_pendingRows);
+    qDeleteAll(m_pendingRecords);
+    m_pendingRecords.clear();
+    qDeleteAll(m_spentRecords);
+    m_spentRecords.clear();
+    m_discardedRows.dispose(m_pendingRows);
     m_pendingRows.clear();
-    ui.treeWidget->clear();
+    // The rows leave the list in one step; they are freed afterwards, between event-loop passes.
+    m_discardedRows.dispose(ui.treeWidget->invisibleRootItem()->takeChildren());
 }
 
 void FileSearchWin::on_sort(int logicalIndex, Qt::SortOrder order)
@@ -365,25 +494,22 @@ void FileSearchWin::on_sort(int logicalIndex, Qt::SortOrder order)
     // sortItems moves the indicator itself; that change must not come back here.
     disconnect(header, SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
                SLOT(on_sort(int, Qt::SortOrder)));
-    ui.treeWidget->sortItems(logicalIndex, order);
+    {
+        const SortKeyCache keys(ui.treeWidget, logicalIndex);
+        ui.treeWidget->sortItems(logicalIndex, order);
+    }
     connect(header, SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
             SLOT(on_sort(int, Qt::SortOrder)));
 }
 
 void FileSearchWin::on_selectAll()
 {
-    for (QTreeWidgetItemIterator it(ui.treeWidget); *it; ++it) {
-        if ((*it)->checkState(0) == Qt::Unchecked)
-            (*it)->setCheckState(0, Qt::Checked);
-    }
+    replaceCheckStates(ui.treeWidget, Qt::Unchecked, Qt::Checked);
 }
 
 void FileSearchWin::on_selectNone()
 {
-    for (QTreeWidgetItemIterator it(ui.treeWidget); *it; ++it) {
-        if ((*it)->checkState(0) == Qt::Checked)
-            (*it)->setCheckState(0, Qt::Unchecked);
-    }
+    replaceCheckStates(ui.treeWidget, Qt::Checked, Qt::Unchecked);
 }
 
 // ---- History ----

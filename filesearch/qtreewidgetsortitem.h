@@ -14,8 +14,7 @@ public:
     bool operator<(const QTreeWidgetItem &other) const override;
 
     static int s_sortType;
-    // The raw key of a column that does not sort on its text: the byte count in column 1,
-    // the times' milliseconds since the epoch in columns 2 and 3.
+    // The byte count of column 1, the raw key that column sorts on.
     static constexpr int SORT_KEY_ROLE = Qt::UserRole + 1;
 };
 

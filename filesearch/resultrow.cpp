@@ -6,43 +6,160 @@
 
 #include <QByteArray>
 
-#include <cstring>
+#include <algorithm>
 
 namespace {
 
-// Both identities packed into one value: four numbers in one role cost a fraction of four roles.
-constexpr int IDENTITY_ROLE = Qt::UserRole + 2;
+// The keys that no column shows, packed into one value of column 0: every further role, and
+// every column holding data of its own, costs a row a block of memory.
+constexpr int PACKED_KEYS_ROLE = Qt::UserRole + 2;
 
-struct PackedIdentity
+// Layout of the packed keys: a flags byte, then variable-length numbers (seven bits a byte,
+// low bits first; times zigzag-coded so that the sign costs one bit) in this order, each only
+// when its flag says so: creation time, modification time, entry device, entry inode,
+// directory inode, directory device (when it is not the entry's: an entry sits on its
+// directory's device unless it is a mount point). Most rows need 20-30 bytes.
+enum PackedFlag : char {
+    HAS_CREATE = 1,
+    HAS_MODIFY = 2,
+    OWN_DIR_DEVICE = 4,
+};
+
+struct Keys
 {
+    bool hasCreate = false;
+    bool hasModify = false;
+    qint64 createMSecs = 0;
+    qint64 modifyMSecs = 0;
     FileIdentity entry;
     FileIdentity dir;
 };
 
-PackedIdentity unpack(const QTreeWidgetItem *row)
+quint64 zigzag(qint64 value)
 {
-    PackedIdentity ids;
-    const QByteArray packed = row->data(0, IDENTITY_ROLE).toByteArray();
-    if (packed.size() == int(sizeof ids))
-        memcpy(&ids, packed.constData(), sizeof ids);
-    return ids;
+    return (quint64(value) << 1) ^ quint64(value >> 63);
+}
+
+qint64 unzigzag(quint64 value)
+{
+    return qint64(value >> 1) ^ -qint64(value & 1);
+}
+
+int putNumber(char *out, quint64 value)
+{
+    int n = 0;
+    for (; value >= 0x80; value >>= 7)
+        out[n++] = char(value | 0x80);
+    out[n++] = char(value);
+    return n;
+}
+
+// Reads one number at *pos; a truncated value reads as what was there.
+quint64 takeNumber(const QByteArray &bytes, int *pos)
+{
+    quint64 value = 0;
+    for (int shift = 0; *pos < bytes.size() && shift < 64; shift += 7) {
+        const auto byte = uchar(bytes.at((*pos)++));
+        value |= quint64(byte & 0x7f) << shift;
+        if (!(byte & 0x80))
+            break;
+    }
+    return value;
+}
+
+QByteArray pack(const CmpWalkFileInfo &record)
+{
+    const bool ownDirDevice = record.dir.device != record.entry.device;
+    const bool hasCreate = !record.createTime.isEmpty();
+    char buffer[1 + 6 * 10];
+    buffer[0] = char((hasCreate ? HAS_CREATE : 0) | HAS_MODIFY | (ownDirDevice ? OWN_DIR_DEVICE : 0));
+    int size = 1;
+    if (hasCreate)
+        size += putNumber(buffer + size, zigzag(record.createMSecs));
+    size += putNumber(buffer + size, zigzag(record.modifyMSecs));
+    size += putNumber(buffer + size, record.entry.device);
+    size += putNumber(buffer + size, record.entry.inode);
+    size += putNumber(buffer + size, record.dir.inode);
+    if (ownDirDevice)
+        size += putNumber(buffer + size, record.dir.device);
+    // Made at its final size: a grown array would keep its spare room in every row.
+    return QByteArray(buffer, size);
+}
+
+Keys unpack(const QTreeWidgetItem *row)
+{
+    Keys keys;
+    const QByteArray bytes = row->data(0, PACKED_KEYS_ROLE).toByteArray();
+    if (bytes.isEmpty())
+        return keys;
+    const char flags = bytes.at(0);
+    int pos = 1;
+    keys.hasCreate = flags & HAS_CREATE;
+    keys.hasModify = flags & HAS_MODIFY;
+    if (keys.hasCreate)
+        keys.createMSecs = unzigzag(takeNumber(bytes, &pos));
+    if (keys.hasModify)
+        keys.modifyMSecs = unzigzag(takeNumber(bytes, &pos));
+    keys.entry.device = takeNumber(bytes, &pos);
+    keys.entry.inode = takeNumber(bytes, &pos);
+    keys.dir.inode = takeNumber(bytes, &pos);
+    keys.dir.device = (flags & OWN_DIR_DEVICE) ? takeNumber(bytes, &pos) : keys.entry.device;
+    return keys;
+}
+
+bool hasControlCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const ushort code = c.unicode();
+        return code < 0x20 || (code >= 0x7f && code < 0xa0);
+    });
+}
+
+// A text as a row stores it: a text of plain ASCII as its bytes, half the size of the same
+// string, any other text as it is. Every reader gets the same string back (QVariant converts),
+// so only the storage differs.
+QVariant compactText(const QString &text)
+{
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii)
+        return text;
+    return text.toLatin1();
+}
+
+// A size or time text as a row stores it. Many rows repeat such texts (the size "0", files
+// written in the same second), so an equal text seen lately is shared rather than stored again.
+QVariant sharedText(const QString &text)
+{
+    // Only ever used from the GUI thread, like the rows themselves.
+    static QByteArray recent[256];
+    QByteArray &slot = recent[qHash(text) & 255];
+    if (slot.size() == text.size() && QLatin1String(slot) == text)
+        return slot;
+    const QVariant compact = compactText(text);
+    if (compact.userType() == QMetaType::QByteArray)
+        slot = compact.toByteArray();
+    return compact;
 }
 
 } // namespace
 
 QTreeWidgetItem *ResultRow::make(const CmpWalkFileInfo &record)
 {
-    auto *row = new QTreeWidgetSortItem({getShortFilePath(record.filePath), tranFileSize(record.fileSize),
-                                         record.createTime, record.modifyTime},
-                                        ITEM_TYPE);
-    row->setData(0, Qt::ToolTipRole, record.filePath);
+    // Four empty texts give the row its columns; the texts follow in their compact form.
+    auto *row = new QTreeWidgetSortItem({QString(), QString(), QString(), QString()}, ITEM_TYPE);
+    const QVariant path = compactText(record.filePath);
+    // A path of up to 80 units is shown as it is, and then shares the tool tip's data.
+    const QString shortPath = getShortFilePath(record.filePath);
+    if (hasControlCharacter(shortPath))
+        row->setData(0, Qt::DisplayRole, visibleText(shortPath));
+    else
+        row->setData(0, Qt::DisplayRole, shortPath.size() == record.filePath.size() ? path : compactText(shortPath));
+    row->setData(1, Qt::DisplayRole, sharedText(tranFileSize(record.fileSize)));
+    row->setData(2, Qt::DisplayRole, sharedText(record.createTime));
+    row->setData(3, Qt::DisplayRole, sharedText(record.modifyTime));
+    row->setData(0, Qt::ToolTipRole, path);
     row->setData(1, QTreeWidgetSortItem::SORT_KEY_ROLE, record.fileSize);
-    // Times sort on their instants; a file without a creation time has no key and sorts least.
-    if (!record.createTime.isEmpty())
-        row->setData(2, QTreeWidgetSortItem::SORT_KEY_ROLE, record.createMSecs);
-    row->setData(3, QTreeWidgetSortItem::SORT_KEY_ROLE, record.modifyMSecs);
-    const PackedIdentity ids{record.entry, record.dir};
-    row->setData(0, IDENTITY_ROLE, QByteArray(reinterpret_cast<const char *>(&ids), sizeof ids));
+    row->setData(0, PACKED_KEYS_ROLE, pack(record));
     row->setCheckState(0, Qt::Unchecked);
     return row;
 }
@@ -60,4 +177,11 @@ FileIdentity ResultRow::entryIdentity(const QTreeWidgetItem *row)
 FileIdentity ResultRow::dirIdentity(const QTreeWidgetItem *row)
 {
     return unpack(row).dir;
+}
+
+bool ResultRow::timeKey(const QTreeWidgetItem *row, int column, qint64 *msecs)
+{
+    const Keys keys = unpack(row);
+    *msecs = column == 2 ? keys.createMSecs : keys.modifyMSecs;
+    return column == 2 ? keys.hasCreate : keys.hasModify;
 }

@@ -22,6 +22,9 @@ public:
     // The entry and its directory as the walk found them; both zero for a row without them.
     static FileIdentity entryIdentity(const QTreeWidgetItem *row);
     static FileIdentity dirIdentity(const QTreeWidgetItem *row);
+    // The instant of the time shown in column 2 (creation) or 3 (modification), in milliseconds
+    // since the epoch; false for a row that has none.
+    static bool timeKey(const QTreeWidgetItem *row, int column, qint64 *msecs);
 };
 
 #endif

@@ -67,6 +67,7 @@ void SizeHintCacheDelegate::forgetEverything() const
     m_options.clear();
     m_sizes.clear();
     m_looks.clear();
+    m_seenOnce.clear();
 }
 
 QSize SizeHintCacheDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -78,7 +79,7 @@ QSize SizeHintCacheDelegate::sizeHint(const QStyleOptionViewItem &option, const 
         forgetEverything();
     }
     const int set = optionSet(option);
-    const Key key{index.internalPointer(), index.row(), index.column(), set};
+    const Key key = keyOf(index, index.column(), set);
     const auto found = m_sizes.constFind(key);
     if (found != m_sizes.constEnd())
         return *found;
@@ -98,12 +99,21 @@ QSize SizeHintCacheDelegate::measure(const QStyleOptionViewItem &option, const Q
         return qvariant_cast<QSize>(value);
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const Look look{opt.text, opt.font, set, int(opt.features), int(opt.checkState),
+    const Look look{index.data(Qt::DisplayRole), opt.font, set, int(opt.features), int(opt.checkState),
                     opt.icon.cacheKey(), opt.decorationSize, int(opt.displayAlignment)};
     const auto found = m_looks.constFind(look);
     if (found != m_looks.constEnd())
         return *found;
     const QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), option.widget);
+    // Most cells look like no other (a path, a size to the byte): a look is kept from the second
+    // time it is seen, and the first sighting costs only its hash.
+    const uint hash = qHash(look);
+    if (!m_seenOnce.contains(hash)) {
+        if (m_seenOnce.size() >= MAX_LOOKS)
+            m_seenOnce.clear();
+        m_seenOnce.insert(hash);
+        return size;
+    }
     if (m_looks.size() >= MAX_LOOKS)
         m_looks.clear();
     m_looks.insert(look, size);
@@ -131,6 +141,12 @@ void SizeHintCacheDelegate::forgetCells(const QModelIndex &topLeft, const QModel
     for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
         const QModelIndex cell = topLeft.siblingAtColumn(column);
         for (int set = 0; set < m_options.size(); ++set)
-            m_sizes.remove(Key{cell.internalPointer(), cell.row(), column, set});
+            m_sizes.remove(keyOf(cell, column, set));
     }
+}
+
+SizeHintCacheDelegate::Key SizeHintCacheDelegate::keyOf(const QModelIndex &index, int column, int optionSet)
+{
+    return {index.internalPointer(), quint64(quint32(index.row())) << 32 | quint64(quint16(column)) << 16
+                                         | quint64(quint16(optionSet))};
 }

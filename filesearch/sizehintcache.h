@@ -3,9 +3,11 @@
 
 #include <QFont>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QSize>
 #include <QStyledItemDelegate>
+#include <QVariant>
 #include <QVector>
 
 class QAbstractItemModel;
@@ -22,17 +24,19 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // A cell: its model's internal pointer, and its row, column and option set packed into one
+    // number (a key of 16 bytes keeps each remembered size in a block of 48).
     struct Key
     {
         const void *cell;
-        int row;
-        int column;
-        int optionSet;
+        quint64 place;
     };
+    static Key keyOf(const QModelIndex &index, int column, int optionSet);
     // What the style's measure of a cell depends on, beyond the view's own options.
     struct Look
     {
-        QString text;
+        // The display data as the model holds it, shared with the cell rather than copied.
+        QVariant display;
         QFont font;
         int optionSet;
         int features;
@@ -59,28 +63,33 @@ private:
     mutable QHash<Key, QSize> m_sizes;
     // Cells that look alike (a size text, a time) measure alike, wherever they are.
     mutable QHash<Look, QSize> m_looks;
+    mutable QSet<uint> m_seenOnce;
 };
 
 inline bool operator==(const SizeHintCacheDelegate::Key &a, const SizeHintCacheDelegate::Key &b)
 {
-    return a.cell == b.cell && a.row == b.row && a.column == b.column && a.optionSet == b.optionSet;
+    return a.cell == b.cell && a.place == b.place;
 }
 
 inline bool operator==(const SizeHintCacheDelegate::Look &a, const SizeHintCacheDelegate::Look &b)
 {
-    return a.text == b.text && a.optionSet == b.optionSet && a.features == b.features
+    return a.display == b.display && a.optionSet == b.optionSet && a.features == b.features
         && a.checkState == b.checkState && a.icon == b.icon && a.decorationSize == b.decorationSize
         && a.displayAlignment == b.displayAlignment && a.font == b.font;
 }
 
 inline uint qHash(const SizeHintCacheDelegate::Look &look, uint seed = 0)
 {
-    return qHash(look.text, seed) ^ uint(look.optionSet * 37 + look.features * 5 + look.checkState);
+    const QVariant &d = look.display;
+    const uint text = d.userType() == QMetaType::QByteArray ? qHash(*static_cast<const QByteArray *>(d.constData()), seed)
+        : d.userType() == QMetaType::QString               ? qHash(*static_cast<const QString *>(d.constData()), seed)
+                                                           : seed;
+    return text ^ uint(look.optionSet * 37 + look.features * 5 + look.checkState);
 }
 
 inline uint qHash(const SizeHintCacheDelegate::Key &key, uint seed = 0)
 {
-    return qHash(key.cell, seed) ^ uint(key.row * 37 + key.column * 5 + key.optionSet);
+    return qHash(key.cell, seed) ^ qHash(key.place, seed);
 }
 
 #endif

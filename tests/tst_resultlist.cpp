@@ -1,14 +1,26 @@
 // Result rows made from records, sorting by each header section, check all/none and Clear.
 
 #include "testenvironment.h"
+#include "filehelpers.h"
 #include "filesearchwin.h"
+#include "tempdir.h"
 #include "qtreewidgetsortitem.h"
 #include "searchfiledata.h"
 #include "searchwindow.h"
 
 #include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStyleOptionViewItem>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 struct Rec
@@ -42,6 +54,21 @@ const QList<Rec> RECORDS = {
     {QStringLiteral("/a/B"), 0, QDateTime(), at(2023, 1, 1)},
     {QStringLiteral("/a/b"), 5, at(2023, 5, 1, 10), at(2024, 6, 30, 23, 59, 59)},
 };
+
+CmpWalkFileInfo *recordFor(const QString &path)
+{
+    auto *record = new CmpWalkFileInfo;
+    record->filePath = path;
+    record->modifyTime = QStringLiteral("24/01/01 12:00:00");
+    return record;
+}
+
+CmpWalkFileInfo *endMarker()
+{
+    auto *record = new CmpWalkFileInfo;
+    record->fileSize = -1;
+    return record;
+}
 
 void deliver(FileSearchWin &win, CmpWalkFileInfo *record)
 {
@@ -95,6 +122,12 @@ private slots:
     void sortByHeader_data();
     void sortByHeader();
     void checkAllNoneAndClear();
+    void checkAllNoneLeaveOtherStates();
+    void checkBoxOfARowToggles();
+    void sortByPathMatchesStringCompare();
+    void longBacklogEndsWithEveryRow();
+    void toolTipShowsPathAsPlainText_data();
+    void toolTipShowsPathAsPlainText();
 };
 
 void TestResultList::rowsFromRecords()
@@ -193,6 +226,175 @@ void TestResultList::checkAllNoneAndClear()
     QCOMPARE(tree->header()->sortIndicatorSection(), 1);
     QCOMPARE(tree->header()->sortIndicatorOrder(), Qt::DescendingOrder);
     QCOMPARE(QTreeWidgetSortItem::s_sortType, 1);
+}
+
+void TestResultList::checkAllNoneLeaveOtherStates()
+{
+    FileSearchWin win;
+    auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
+    fill(win);
+    tree->topLevelItem(0)->setCheckState(0, Qt::PartiallyChecked);
+    tree->topLevelItem(3)->setCheckState(0, Qt::PartiallyChecked);
+    QSignalSpy changed(tree->model(), &QAbstractItemModel::dataChanged);
+
+    // Only rows reading 0 become 2, and the view learns of every row that changed.
+    QVERIFY(QMetaObject::invokeMethod(&win, "on_selectAll"));
+    const QList<Qt::CheckState> afterAll{Qt::PartiallyChecked, Qt::Checked, Qt::Checked, Qt::PartiallyChecked};
+    for (int i = 0; i < afterAll.size(); ++i)
+        QCOMPARE(tree->topLevelItem(i)->checkState(0), afterAll[i]);
+    QVERIFY(!changed.isEmpty());
+    for (int row : {1, 2}) {
+        const bool announced = std::any_of(changed.begin(), changed.end(), [row](const QList<QVariant> &args) {
+            return args.at(0).toModelIndex().row() <= row && args.at(1).toModelIndex().row() >= row;
+        });
+        QVERIFY2(announced, qPrintable(QStringLiteral("row %1 changed unannounced").arg(row)));
+    }
+
+    // Only rows reading 2 become 0.
+    QVERIFY(QMetaObject::invokeMethod(&win, "on_selectNone"));
+    const QList<Qt::CheckState> afterNone{Qt::PartiallyChecked, Qt::Unchecked, Qt::Unchecked, Qt::PartiallyChecked};
+    for (int i = 0; i < afterNone.size(); ++i)
+        QCOMPARE(tree->topLevelItem(i)->checkState(0), afterNone[i]);
+}
+
+void TestResultList::checkBoxOfARowToggles()
+{
+    FileSearchWin win;
+    win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
+    fill(win);
+    const QModelIndex cell = tree->model()->index(1, 0);
+    QTRY_VERIFY(!tree->visualRect(cell).isEmpty());
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.rect = tree->visualRect(cell);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    const QPoint box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree).center();
+
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    QCOMPARE(tree->topLevelItem(1)->checkState(0), Qt::Checked);
+    QCOMPARE(tree->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    QCOMPARE(tree->topLevelItem(1)->checkState(0), Qt::Unchecked);
+}
+
+void TestResultList::sortByPathMatchesStringCompare()
+{
+    // Paths that share long beginnings, differ only in case, end early, or hold letters beyond
+    // ASCII whose case folding is not A-Z to a-z.
+    const QStringList paths{
+        QStringLiteral("/srv/share/projects/alpha/src/Main.cpp"), QStringLiteral("/srv/share/projects/alpha/src/main.cpp"),
+        QStringLiteral("/srv/share/projects/alpha/src/main.c"), QStringLiteral("/srv/share/projects/ALPHA/src/util.cpp"),
+        QStringLiteral("/srv/share/projects/alpha"), QStringLiteral("/srv/share/projects/beta/readme.txt"),
+        QStringLiteral("/srv/share/projects/\u00c9t\u00e9/a.txt"), QStringLiteral("/srv/share/projects/\u00e9t\u00e9/b.txt"),
+        QStringLiteral("/srv/share/projects/\u03a3igma/c.txt"), QStringLiteral("/srv/share/projects/\u03c3igma/c.txt"),
+        QStringLiteral("/srv/share/projects/stra\u00dfe/d.txt"), QStringLiteral("/srv/share/projects/Zeta/e.txt"),
+        QStringLiteral("/srv/share/projects/_x/f.txt"), QStringLiteral("/srv/share/projects/alpha/src/main.cpp"),
+    };
+    for (const bool descending : {false, true}) {
+        FileSearchWin win;
+        win.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&win));
+        auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
+        for (const QString &path : paths)
+            deliver(win, recordFor(path));
+        deliver(win, endMarker());
+        QCOMPARE(tree->topLevelItemCount(), paths.size());
+        QTest::mouseClick(tree->header()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(tree->header()->sectionViewportPosition(0) + 5, tree->header()->height() / 2));
+        if (descending)
+            QTest::mouseClick(tree->header()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(tree->header()->sectionViewportPosition(0) + 5, tree->header()->height() / 2));
+        QCOMPARE(tree->header()->sortIndicatorOrder(), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+
+        // The described relation, applied to the strings themselves by a stable sort.
+        QStringList expected = paths;
+        std::stable_sort(expected.begin(), expected.end(), [descending](const QString &a, const QString &b) {
+            const int order = QString::compare(a, b, Qt::CaseInsensitive);
+            return descending ? order < 0 : order > 0;
+        });
+        QStringList shown;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            shown << tree->topLevelItem(i)->toolTip(0);
+        QCOMPARE(shown, expected);
+    }
+}
+
+void TestResultList::longBacklogEndsWithEveryRow()
+{
+    // More records than are made into rows at once when the end marker comes.
+    FileSearchWin win;
+    auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
+    const int count = 7000;
+    for (int i = 0; i < count; ++i)
+        deliver(win, recordFor(QStringLiteral("/backlog/file%1.txt").arg(i)));
+    deliver(win, endMarker());
+    QTRY_COMPARE(tree->topLevelItemCount(), count);
+    for (int i = 0; i < count; i += 997)
+        QCOMPARE(tree->topLevelItem(i)->toolTip(0), QStringLiteral("/backlog/file%1.txt").arg(i));
+}
+
+void TestResultList::toolTipShowsPathAsPlainText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a tag") << QStringLiteral("<b>bold.txt");
+    QTest::newRow("entities") << QStringLiteral("a&lt;b&gt;.txt");
+    QTest::newRow("an image") << QStringLiteral("<img src=\"x.png\">.txt");
+    QTest::newRow("a newline") << QStringLiteral("two\nlines.txt");
+}
+
+void TestResultList::toolTipShowsPathAsPlainText()
+{
+    QFETCH(QString, name);
+    // The working folder holds the image the name points at: a tool tip taken for markup
+    // would load it from there.
+    TempDir dir;
+    QVERIFY(dir.isValid());
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(dir.filePath(QStringLiteral("x.png"))));
+    const QString previousDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const auto restoreDir = qScopeGuard([&previousDir] { QDir::setCurrent(previousDir); });
+
+    FileSearchWin win;
+    win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
+    const QString path = dir.filePath(name);
+    deliver(win, recordFor(path));
+    deliver(win, endMarker());
+    QTreeWidgetItem *row = tree->topLevelItem(0);
+    QVERIFY(row);
+    QCOMPARE(row->toolTip(0), path); // the data the actions read stays exact
+    QCOMPARE(row->text(0), visibleText(path));
+
+    // The path's cell has a place once the view has laid the list out.
+    const QModelIndex cell = tree->model()->index(0, 0);
+    QTRY_VERIFY(!tree->visualRect(cell).isEmpty());
+    const QPoint at = tree->visualRect(cell).center();
+    QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QLabel *label = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible())
+            label = qobject_cast<QLabel *>(widget);
+    }
+    QVERIFY(label);
+    // What the label shows: it reads its text as markup when Qt guesses markup.
+    QTextDocument shown;
+    if (Qt::mightBeRichText(label->text()))
+        shown.setHtml(label->text());
+    else
+        shown.setPlainText(label->text());
+    QToolTip::hideText();
+    QCOMPARE(shown.toPlainText(), visibleText(path));
+    for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+            QVERIFY2(!fragment.fragment().charFormat().isImageFormat(), "the tool tip shows an image");
+    }
 }
 
 FILESEARCH_TEST_MAIN(TestResultList)

@@ -1,0 +1,30 @@
+#ifndef ROWDISPOSAL_H
+#define ROWDISPOSAL_H
+
+#include <QBasicTimer>
+#include <QList>
+#include <QObject>
+
+class QTreeWidgetItem;
+
+// Frees rows that have left their list a few milliseconds' worth at a time, between passes of
+// the event loop: freeing a long list at once holds the GUI thread for about as long as filling
+// it took. Whatever is left when this object goes is freed then.
+class RowDisposal : public QObject
+{
+public:
+    explicit RowDisposal(QObject *parent = nullptr);
+    ~RowDisposal() override;
+
+    // Takes ownership of rows that belong to no list.
+    void dispose(const QList<QTreeWidgetItem *> &rows);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    QList<QTreeWidgetItem *> m_rows;
+    QBasicTimer m_timer;
+};
+
+#endif

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -59,8 +60,10 @@ qint64 toMSecs(const statx_timestamp &t)
 bool readMeta(int dirFd, const char *name, unsigned *mode, FileMeta *meta)
 {
     struct statx st;
-    if (statx(dirFd, name, 0, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0)
+    if (statx(dirFd, name, 0, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0)
         return false;
+    meta->device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    meta->inode = st.stx_ino;
     *mode = st.stx_mode;
     meta->size = qint64(st.stx_size);
     meta->modifyMSecs = toMSecs(st.stx_mtime);
@@ -201,8 +204,12 @@ bool DirListing::read(const ListingRules &rules)
                 if (!isDir && (rules.noSymlinks || !S_ISREG(mode)))
                     continue;
                 entry.hasMeta = !isDir;
+                struct stat own;
+                if (!isDir && fstatat(fd, d->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0) {
+                    entry.device = own.st_dev;
+                    entry.inode = own.st_ino;
+                }
             }
-            entry.inode = d->d_ino;
             entry.nativeOffset = m_names.size();
             entry.nativeSize = int(size);
             m_names.append(d->d_name, int(size) + 1); // with its terminator, for statx
@@ -245,6 +252,8 @@ bool DirListing::testFiles(const ListingRules &rules)
         unsigned mode = 0;
         // A file gone or replaced since the listing is simply not found.
         file.hasMeta = readMeta(m_fd, nativeName(file), &mode, &file.meta) && S_ISREG(mode);
+        file.device = file.meta.device;
+        file.inode = file.meta.inode;
     }
     return true;
 }

@@ -22,6 +22,9 @@ struct FileMeta
     qint64 modifyMSecs = 0;
     qint64 birthMSecs = 0;
     bool hasBirthTime = false;
+    // Of what the metadata was read from: the file, or a link's target.
+    quint64 device = 0;
+    quint64 inode = 0;
 };
 
 // Asks a listing under way to give up: the walk's cancel, and for a listing made ahead the
@@ -56,7 +59,11 @@ struct ListedEntry
     int nativeSize = 0;
     int keyOffset = 0; // the lower-cased name, in the listing's ASCII or UTF-16 keys
     int keySize = 0;
-    ino_t inode = 0; // of the entry itself, a link's own for a link
+    // The entry itself, a link's own for a link, as a stat of its name reports it: what a
+    // deletion finds there later. The listing's own inode numbers can differ from that (as on
+    // an overlay file system).
+    quint64 device = 0;
+    quint64 inode = 0;
     FileMeta meta;
     bool isAscii = false;
     bool passesName = false; // files: passed every name test

@@ -20,7 +20,7 @@ CmpWalkFileInfo *makeRecord(const WalkDir &dir, const ListedEntry &file)
     }
     record->modifyTime = localTimeText(file.meta.modifyMSecs);
     record->modifyMSecs = file.meta.modifyMSecs;
-    record->entry = {quint64(dir.device()), quint64(file.inode)};
+    record->entry = {file.device, file.inode};
     record->dir = {quint64(dir.device()), quint64(dir.inode())};
     return record;
 }

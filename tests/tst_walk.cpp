@@ -38,6 +38,8 @@ private slots:
     void startSpellingsGiveCleanAbsolutePaths_data();
     void startSpellingsGiveCleanAbsolutePaths();
     void startUpFromALinkIsListedWhereItIsNamed();
+    void recordsCarryTheEntrysOwnIdentity_data();
+    void recordsCarryTheEntrysOwnIdentity();
     void unreadableDirContributesNothing();
     void namesThatDoNotDecodeAreLeftOut();
     void requestsInAWorkerThreadEachEnd();
@@ -413,6 +415,42 @@ void TestWalk::startUpFromALinkIsListedWhereItIsNamed()
     struct stat st;
     QCOMPARE(::lstat(QFile::encodeName(record.filePath).constData(), &st), 0);
     QCOMPARE(record.entry, (FileIdentity{quint64(st.st_dev), quint64(st.st_ino)}));
+}
+
+void TestWalk::recordsCarryTheEntrysOwnIdentity_data()
+{
+    QTest::addColumn<QString>("found");
+    QTest::newRow("file") << "plain.txt";
+    QTest::newRow("link to a file, the link itself") << "link.txt";
+    QTest::newRow("file below a link to a directory") << "dirlink/inner.txt";
+}
+
+void TestWalk::recordsCarryTheEntrysOwnIdentity()
+{
+    QFETCH(QString, found);
+    QTemporaryDir root;
+    QVERIFY(makeFile(root.filePath("plain.txt")));
+    QVERIFY(makeFile(root.filePath("elsewhere/target.dat")));
+    QVERIFY(makeLink(root.filePath("elsewhere/target.dat"), root.filePath("link.txt")));
+    QVERIFY(makeFile(root.filePath("elsewhere/deep/inner.txt")));
+    QVERIFY(makeLink(root.filePath("elsewhere/deep"), root.filePath("dirlink")));
+    WalkRequest request;
+    request.searchPath = root.path();
+    request.isFileSuffixType = true;
+    request.fileSuffixType = QStringList{"txt"};
+    const WalkLog log = runWalk(request);
+    const auto record = std::find_if(log.records.begin(), log.records.end(), [&](const CmpWalkFileInfo &r) {
+        return r.filePath == root.filePath(found);
+    });
+    QVERIFY2(record != log.records.end(), qPrintable(log.paths(root.path()).join(' ')));
+    // What a deletion compares with later: the entry by its name, not followed, and the folder
+    // the name leads to.
+    struct stat entry;
+    struct stat dir;
+    QCOMPARE(::lstat(QFile::encodeName(record->filePath).constData(), &entry), 0);
+    QCOMPARE(::stat(QFile::encodeName(QFileInfo(record->filePath).path()).constData(), &dir), 0);
+    QCOMPARE(record->entry, (FileIdentity{quint64(entry.st_dev), quint64(entry.st_ino)}));
+    QCOMPARE(record->dir, (FileIdentity{quint64(dir.st_dev), quint64(dir.st_ino)}));
 }
 
 void TestWalk::unreadableDirContributesNothing()

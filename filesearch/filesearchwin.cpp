@@ -6,6 +6,7 @@
 #include "plaintooltip.h"
 #include "progresswin.h"
 #include "qtreewidgetsortitem.h"
+#include "resultfeed.h"
 #include "resultrow.h"
 #include "searchfiledata.h"
 #include "searchform.h"
@@ -16,7 +17,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -29,7 +29,6 @@
 #include <QTreeWidgetItemIterator>
 #include <QVector>
 
-#include <algorithm>
 #include <memory>
 
 QStringList FileSearchWin::s_fileNameReHistroy;
@@ -38,32 +37,6 @@ QStringList FileSearchWin::s_fileSuffixHistroy;
 namespace {
 const QString FILE_NAME_RE_DEFAULT = QString::fromLatin1(".doc$|.docx$|.ppt$");
 const QString FILE_SUFFIX_DEFAULT = QString::fromLatin1("doc|docx|ppt");
-
-// One slice of making rows from records: short enough that input and painting go on between
-// slices, long enough for a few thousand rows.
-constexpr qint64 SLICE_NSECS = 4 * 1000 * 1000;
-// Rows made between two looks at the clock: a row takes about a microsecond.
-constexpr int ROWS_PER_CLOCK_READ = 64;
-// After a hand-over the next slice waits this long, so that the view's relayout gets a pass
-// of its own.
-constexpr int SLICE_GAP_MS = 2;
-// Time per hand-over for measuring the first rows ahead of the sizing at the end.
-constexpr qint64 MEASURE_NSECS = 3 * 1000 * 1000;
-// Short enough that the window still answers at once, long enough to gather a few hundred
-// records from a fast walk.
-constexpr unsigned long STREAM_REST_USECS = 1000;
-// Records whose rows are made but which are freed only once the walk has ended: a few MB.
-constexpr int SPENT_RECORDS_HELD = 16384;
-// Long enough to gather many records into one append, short enough to look live.
-constexpr int FLUSH_INTERVAL_MS = 100;
-// A fast walk hands rows over sooner: the list takes them in (and measures the first ones)
-// while the walk still runs, and the end of the search finds little left to do.
-constexpr int FLUSH_BATCH_ROWS = 2000;
-// Each hand-over makes the view lay out the whole list again (about 0.1 us per row). Handing
-// over a share of the list at least, and no more often than once per this many rows in
-// milliseconds, keeps that to a fraction of the GUI thread however long the list grows.
-constexpr int FLUSH_BATCH_SHARE = 4;
-constexpr int FLUSH_ROWS_PER_MS = 1000;
 
 // Qt's static message boxes keep their box on the stack as a child of the window. Closing the
 // window from inside the box's event loop (a timer, the host closing its windows) deletes the
@@ -159,6 +132,7 @@ FileSearchWin::FileSearchWin(QWidget *parent)
     connect(ui.treeWidget->header(), SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
             SLOT(on_sort(int, Qt::SortOrder)));
 
+    m_resultFeed = std::make_unique<ResultFeed>(ui.treeWidget, m_flushTimer);
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &FileSearchWin::flushPending);
 
@@ -182,13 +156,8 @@ FileSearchWin::~FileSearchWin()
         m_workThread = nullptr;
     }
     // Records still queued to this window would be dropped with it and leak: deliver them.
+    // The feed frees the records and rows it still holds when it goes with the window.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    qDeleteAll(m_pendingRecords);
-    m_pendingRecords.clear();
-    qDeleteAll(m_spentRecords);
-    m_spentRecords.clear();
-    qDeleteAll(m_pendingRows);
-    m_pendingRows.clear();
     saveHistory();
 }
 
@@ -283,8 +252,7 @@ void FileSearchWin::on_search()
 
     m_isSearchDone = false;
     m_isUserCancel = false;
-    m_progressStep = 0;
-    m_isStepPending = false;
+    m_progressRelay.start();
     // Sized to contents, every relayout measures up to a thousand rows; while rows arrive the
     // sections keep their widths and get sized once the last row is in.
     ui.treeWidget->header()->setSectionResizeMode(QHeaderView::Interactive);
@@ -297,10 +265,9 @@ void FileSearchWin::on_search()
     // Closing the window inside this loop destroys it here (delete-on-close); its destructor
     // cancels the walk and frees the records, and nothing of it may be touched afterwards.
     const QPointer<FileSearchWin> self(this);
-    m_isWalkEnded = false;
-    m_sinceHandOver.invalidate();
+    m_resultFeed->start();
     while (!m_isSearchDone) {
-        const quint64 taken = m_recordsTaken;
+        const quint64 taken = m_resultFeed->recordsTaken();
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (!self)
             return;
@@ -308,11 +275,8 @@ void FileSearchWin::on_search()
             m_fileSearchDataThread->setCancel(true);
             m_isUserCancel = true;
         }
-        // While records stream in, the GUI thread rests a moment after each pass and takes in
-        // what has gathered meanwhile. Waiting for events instead, it is woken for every record,
-        // and each wake-up costs the walk a system call and a hand-over of the event queue's lock.
-        if (m_recordsTaken != taken && !m_isSearchDone)
-            QThread::usleep(STREAM_REST_USECS);
+        if (!m_isSearchDone)
+            m_resultFeed->restIfStreaming(taken);
     }
 
     delete m_progressWin;
@@ -341,29 +305,7 @@ void FileSearchWin::sendWalkRequest(const WalkRequest &r)
 
 void FileSearchWin::on_childThreadMsg(int type, QString msg, qint64 value)
 {
-    if (!m_progressWin)
-        return;
-    switch (type) {
-    case WALK_MSG_TEXT:
-        m_pendingInfo.append(msg);
-        if (!m_flushTimer.isActive())
-            m_flushTimer.start(FLUSH_INTERVAL_MS);
-        break;
-    case WALK_MSG_TOTAL_STEPS:
-        m_progressWin->setTotalSteps(int(value));
-        m_progressStep = 0;
-        m_isStepPending = false;
-        break;
-    case WALK_MSG_STEP:
-        // Each step shown on its own repaints the dialog at once; the batch shows the last one.
-        ++m_progressStep;
-        m_isStepPending = true;
-        if (!m_flushTimer.isActive())
-            m_flushTimer.start(FLUSH_INTERVAL_MS);
-        break;
-    default:
-        break;
-    }
+    m_progressRelay.take(m_progressWin, type, msg, value);
 }
 
 // ---- Result list ----
@@ -375,116 +317,21 @@ void FileSearchWin::on_foundFile(CmpWalkFileInfo *nodeInfo)
         delete nodeInfo;
         return;
     }
-    if (nodeInfo->fileSize == -1) {
-        delete nodeInfo;
-        m_isWalkEnded = true;
-        // Every row must be in the list before the search reports its outcome. A few are made
-        // at once; a long backlog goes on in slices, and the last slice ends the wait.
-        if (m_pendingRecords.size() <= FLUSH_BATCH_ROWS)
-            makePendingRows(-1);
+    if (m_resultFeed->take(nodeInfo))
         flushPending();
-        return;
-    }
-    ++m_recordsTaken;
-    // Taken in only: a pass of the event loop delivers every record queued before it began,
-    // and a fast walk queues thousands, so rows are made in slices between passes instead.
-    m_pendingRecords.append(nodeInfo);
-    if (m_pendingRecords.size() == FLUSH_BATCH_ROWS)
-        m_flushTimer.start(0);
-    else if (!m_flushTimer.isActive())
-        m_flushTimer.start(handOverInterval());
-}
-
-int FileSearchWin::handOverInterval() const
-{
-    return std::max(FLUSH_INTERVAL_MS, ui.treeWidget->topLevelItemCount() / FLUSH_ROWS_PER_MS);
-}
-
-void FileSearchWin::makePendingRows(qint64 budgetNsecs)
-{
-    QElapsedTimer slice;
-    slice.start();
-    while (!m_pendingRecords.isEmpty()) {
-        for (int i = 0; i < ROWS_PER_CLOCK_READ && !m_pendingRecords.isEmpty(); ++i) {
-            CmpWalkFileInfo *record = m_pendingRecords.takeFirst();
-            m_pendingRows.append(ResultRow::make(*record));
-            // The record's blocks belong to the walk thread's heap arena, and freeing them here
-            // takes that arena's lock, which the walk needs for its own allocations: while the
-            // walk runs, a bounded number of records wait to be freed after it.
-            if (!m_isWalkEnded && m_spentRecords.size() < SPENT_RECORDS_HELD)
-                m_spentRecords.append(record);
-            else
-                delete record;
-        }
-        if (budgetNsecs >= 0 && slice.nsecsElapsed() >= budgetNsecs)
-            break;
-    }
-}
-
-void FileSearchWin::handOverRows()
-{
-    QTreeWidget *list = ui.treeWidget;
-    if (list->topLevelItemCount() == 0)
-        m_measuredRows = 0;
-    list->addTopLevelItems(m_pendingRows);
-    m_pendingRows.clear();
-    m_sinceHandOver.start();
-    // Sizing the sections to their contents measures the first rows of the list; measured
-    // now, a few milliseconds per hand-over while the walk still runs, the sizing at its end
-    // finds them remembered.
-    const int toMeasure = std::min(list->topLevelItemCount(), list->header()->resizeContentsPrecision());
-    QElapsedTimer budget;
-    budget.start();
-    for (; m_measuredRows < toMeasure && budget.nsecsElapsed() < MEASURE_NSECS; ++m_measuredRows) {
-        for (int column = 0; column < list->columnCount(); ++column)
-            list->sizeHintForIndex(list->model()->index(m_measuredRows, column));
-    }
 }
 
 void FileSearchWin::flushPending()
 {
     m_flushTimer.stop();
-    makePendingRows(SLICE_NSECS);
-    const int listed = ui.treeWidget->topLevelItemCount();
-    const bool due = m_pendingRecords.isEmpty() || !m_sinceHandOver.isValid()
-        || m_sinceHandOver.elapsed() >= handOverInterval()
-        || m_pendingRows.size() >= std::max(FLUSH_BATCH_ROWS, listed / FLUSH_BATCH_SHARE);
-    const bool handOver = !m_pendingRows.isEmpty() && due;
-    if (handOver)
-        handOverRows();
-    // After a hand-over the view lays the whole list out in the next pass; the next slice comes
-    // a moment later, so that the two do not hold up one pass together.
-    if (!m_pendingRecords.isEmpty())
-        m_flushTimer.start(handOver ? SLICE_GAP_MS : 0);
-    else if (m_isWalkEnded && m_pendingRows.isEmpty())
+    if (m_resultFeed->flush())
         m_isSearchDone = true;
-    if (m_isWalkEnded) {
-        qDeleteAll(m_spentRecords);
-        m_spentRecords.clear();
-    }
-    if (!m_pendingInfo.isEmpty()) {
-        // One append of several lines lays the log out once; each line is still a paragraph.
-        if (m_progressWin)
-            m_progressWin->info(m_pendingInfo.join(QLatin1Char('\n')));
-        m_pendingInfo.clear();
-    }
-    if (m_isStepPending) {
-        if (m_progressWin)
-            m_progressWin->setStep(m_progressStep, false);
-        m_isStepPending = false;
-    }
+    m_progressRelay.flush(m_progressWin);
 }
 
 void FileSearchWin::on_clear()
 {
-    qDeleteAll(m_pendingRecords);
-    m_pendingRecords.clear();
-    qDeleteAll(m_spentRecords);
-    m_spentRecords.clear();
-    m_discardedRows.dispose(m_pendingRows);
-    m_pendingRows.clear();
-    // The rows leave the list in one step; they are freed afterwards, between event-loop passes.
-    m_discardedRows.dispose(ui.treeWidget->invisibleRootItem()->takeChildren());
+    m_resultFeed->clear();
 }
 
 void FileSearchWin::on_sort(int logicalIndex, Qt::SortOrder order)

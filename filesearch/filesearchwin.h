@@ -1,22 +1,23 @@
 #ifndef FILESEARCHWIN_H
 #define FILESEARCHWIN_H
 
-#include "rowdisposal.h"
+#include "progressrelay.h"
 #include "ui_filesearchwin.h"
 #include "walkrequest.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <QVector>
+
+#include <memory>
 
 class QMenu;
 class QThread;
 class QTreeWidgetItem;
 class ProgressWin;
+class ResultFeed;
 class SearchFileData;
 struct CmpWalkFileInfo;
 
@@ -62,9 +63,6 @@ private:
     void addFileNameReHistory(QString &text);
     void addSuffixHistory(QString &text);
     void flushPending();
-    void makePendingRows(qint64 budgetNsecs);
-    void handOverRows();
-    int handOverInterval() const;
     void sendWalkRequest(const WalkRequest &request);
     void showContextMenu();
     void copyCurrentFilePath();
@@ -80,27 +78,11 @@ private:
     bool m_isUserCancel = false;
     // Set by the destructor: records still queued to the window are then only freed.
     bool m_isClosing = false;
-    // Records taken in but not yet made rows, rows made but not yet in the list, and progress
-    // lines and steps not yet in the dialog: handing them over in batches keeps relayouts from
-    // running once per message.
-    QList<CmpWalkFileInfo *> m_pendingRecords;
-    // Records already made into rows, freed once the walk has ended.
-    QVector<CmpWalkFileInfo *> m_spentRecords;
-    QList<QTreeWidgetItem *> m_pendingRows;
-    QElapsedTimer m_sinceHandOver;
-    // The first rows of the list whose sizes have been measured ahead of the sizing at the end.
-    int m_measuredRows = 0;
-    // The walk's end marker has arrived; the wait ends once its rows are all in the list.
-    bool m_isWalkEnded = false;
-    // Records taken in so far: the wait sees from it whether records are streaming in.
-    quint64 m_recordsTaken = 0;
-    // Rows that have left the list, freed a slice at a time so that "Clear" returns at once.
-    RowDisposal m_discardedRows;
-    QStringList m_pendingInfo;
-    // The step the progress dialog is to show, counted from the walk's last total.
-    int m_progressStep = 0;
-    bool m_isStepPending = false;
+    // One timer hands over both rows and progress: whichever arrives first starts it, and one
+    // flush serves both.
     QTimer m_flushTimer;
+    std::unique_ptr<ResultFeed> m_resultFeed;
+    ProgressRelay m_progressRelay{m_flushTimer};
 
     static QStringList s_fileNameReHistroy;
     static QStringList s_fileSuffixHistroy;

@@ -1,0 +1,64 @@
+#include "progressrelay.h"
+
+#include "progresswin.h"
+#include "searchfiledata.h"
+
+#include <QTimer>
+
+namespace {
+// Long enough to gather many lines into one append, short enough to look live.
+constexpr int FLUSH_INTERVAL_MS = 100;
+} // namespace
+
+ProgressRelay::ProgressRelay(QTimer &flushTimer)
+    : m_flushTimer(flushTimer)
+{
+}
+
+void ProgressRelay::start()
+{
+    m_progressStep = 0;
+    m_isStepPending = false;
+}
+
+void ProgressRelay::take(ProgressWin *dialog, int type, const QString &msg, qint64 value)
+{
+    if (!dialog)
+        return;
+    switch (type) {
+    case WALK_MSG_TEXT:
+        m_pendingInfo.append(msg);
+        if (!m_flushTimer.isActive())
+            m_flushTimer.start(FLUSH_INTERVAL_MS);
+        break;
+    case WALK_MSG_TOTAL_STEPS:
+        dialog->setTotalSteps(int(value));
+        m_progressStep = 0;
+        m_isStepPending = false;
+        break;
+    case WALK_MSG_STEP:
+        // Each step shown on its own repaints the dialog at once; the batch shows the last one.
+        ++m_progressStep;
+        m_isStepPending = true;
+        if (!m_flushTimer.isActive())
+            m_flushTimer.start(FLUSH_INTERVAL_MS);
+        break;
+    default:
+        break;
+    }
+}
+
+void ProgressRelay::flush(ProgressWin *dialog)
+{
+    if (!m_pendingInfo.isEmpty()) {
+        // One append of several lines lays the log out once; each line is still a paragraph.
+        if (dialog)
+            dialog->info(m_pendingInfo.join(QLatin1Char('\n')));
+        m_pendingInfo.clear();
+    }
+    if (m_isStepPending) {
+        if (dialog)
+            dialog->setStep(m_progressStep, false);
+        m_isStepPending = false;
+    }
+}

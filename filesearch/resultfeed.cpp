@@ -1,0 +1,167 @@
+#include "resultfeed.h"
+
+#include "resultrow.h"
+#include "searchfiledata.h"
+
+#include <QHeaderView>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+// One slice of making rows from records: short enough that input and painting go on between
+// slices, long enough for a few thousand rows.
+constexpr qint64 SLICE_NSECS = 4 * 1000 * 1000;
+// Rows made between two looks at the clock: a row takes about a microsecond.
+constexpr int ROWS_PER_CLOCK_READ = 64;
+// After a hand-over the next slice waits this long, so that the view's relayout gets a pass
+// of its own.
+constexpr int SLICE_GAP_MS = 2;
+// Time per hand-over for measuring the first rows ahead of the sizing at the end.
+constexpr qint64 MEASURE_NSECS = 3 * 1000 * 1000;
+// Short enough that the window still answers at once, long enough to gather a few hundred
+// records from a fast walk.
+constexpr unsigned long STREAM_REST_USECS = 1000;
+// Records whose rows are made but which are freed only once the walk has ended: a few MB.
+constexpr int SPENT_RECORDS_HELD = 16384;
+// Long enough to gather many records into one append, short enough to look live.
+constexpr int FLUSH_INTERVAL_MS = 100;
+// A fast walk hands rows over sooner: the list takes them in (and measures the first ones)
+// while the walk still runs, and the end of the search finds little left to do.
+constexpr int FLUSH_BATCH_ROWS = 2000;
+// Each hand-over makes the view lay out the whole list again (about 0.1 us per row). Handing
+// over a share of the list at least, and no more often than once per this many rows in
+// milliseconds, keeps that to a fraction of the GUI thread however long the list grows.
+constexpr int FLUSH_BATCH_SHARE = 4;
+constexpr int FLUSH_ROWS_PER_MS = 1000;
+} // namespace
+
+ResultFeed::ResultFeed(QTreeWidget *list, QTimer &flushTimer)
+    : m_list(list)
+    , m_flushTimer(flushTimer)
+{
+}
+
+ResultFeed::~ResultFeed()
+{
+    qDeleteAll(m_pendingRecords);
+    qDeleteAll(m_spentRecords);
+    qDeleteAll(m_pendingRows);
+}
+
+void ResultFeed::start()
+{
+    m_isWalkEnded = false;
+    m_sinceHandOver.invalidate();
+}
+
+bool ResultFeed::take(CmpWalkFileInfo *record)
+{
+    if (record->fileSize == -1) {
+        delete record;
+        m_isWalkEnded = true;
+        // Every row must be in the list before the search reports its outcome. A few are made
+        // at once; a long backlog goes on in slices, and the last slice ends the wait.
+        if (m_pendingRecords.size() <= FLUSH_BATCH_ROWS)
+            makePendingRows(-1);
+        return true;
+    }
+    ++m_recordsTaken;
+    // Taken in only: a pass of the event loop delivers every record queued before it began,
+    // and a fast walk queues thousands, so rows are made in slices between passes instead.
+    m_pendingRecords.append(record);
+    if (m_pendingRecords.size() == FLUSH_BATCH_ROWS)
+        m_flushTimer.start(0);
+    else if (!m_flushTimer.isActive())
+        m_flushTimer.start(handOverInterval());
+    return false;
+}
+
+void ResultFeed::restIfStreaming(quint64 takenBefore) const
+{
+    // While records stream in, the GUI thread rests a moment after each pass and takes in
+    // what has gathered meanwhile. Waiting for events instead, it is woken for every record,
+    // and each wake-up costs the walk a system call and a hand-over of the event queue's lock.
+    if (m_recordsTaken != takenBefore)
+        QThread::usleep(STREAM_REST_USECS);
+}
+
+int ResultFeed::handOverInterval() const
+{
+    return std::max(FLUSH_INTERVAL_MS, m_list->topLevelItemCount() / FLUSH_ROWS_PER_MS);
+}
+
+void ResultFeed::makePendingRows(qint64 budgetNsecs)
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_pendingRecords.isEmpty()) {
+        for (int i = 0; i < ROWS_PER_CLOCK_READ && !m_pendingRecords.isEmpty(); ++i) {
+            CmpWalkFileInfo *record = m_pendingRecords.takeFirst();
+            m_pendingRows.append(ResultRow::make(*record));
+            // The record's blocks belong to the walk thread's heap arena, and freeing them here
+            // takes that arena's lock, which the walk needs for its own allocations: while the
+            // walk runs, a bounded number of records wait to be freed after it.
+            if (!m_isWalkEnded && m_spentRecords.size() < SPENT_RECORDS_HELD)
+                m_spentRecords.append(record);
+            else
+                delete record;
+        }
+        if (budgetNsecs >= 0 && slice.nsecsElapsed() >= budgetNsecs)
+            break;
+    }
+}
+
+void ResultFeed::handOverRows()
+{
+    if (m_list->topLevelItemCount() == 0)
+        m_measuredRows = 0;
+    m_list->addTopLevelItems(m_pendingRows);
+    m_pendingRows.clear();
+    m_sinceHandOver.start();
+    // Sizing the sections to their contents measures the first rows of the list; measured
+    // now, a few milliseconds per hand-over while the walk still runs, the sizing at its end
+    // finds them remembered.
+    const int toMeasure = std::min(m_list->topLevelItemCount(), m_list->header()->resizeContentsPrecision());
+    QElapsedTimer budget;
+    budget.start();
+    for (; m_measuredRows < toMeasure && budget.nsecsElapsed() < MEASURE_NSECS; ++m_measuredRows) {
+        for (int column = 0; column < m_list->columnCount(); ++column)
+            m_list->sizeHintForIndex(m_list->model()->index(m_measuredRows, column));
+    }
+}
+
+bool ResultFeed::flush()
+{
+    makePendingRows(SLICE_NSECS);
+    const int listed = m_list->topLevelItemCount();
+    const bool due = m_pendingRecords.isEmpty() || !m_sinceHandOver.isValid()
+        || m_sinceHandOver.elapsed() >= handOverInterval()
+        || m_pendingRows.size() >= std::max(FLUSH_BATCH_ROWS, listed / FLUSH_BATCH_SHARE);
+    const bool handOver = !m_pendingRows.isEmpty() && due;
+    if (handOver)
+        handOverRows();
+    // After a hand-over the view lays the whole list out in the next pass; the next slice comes
+    // a moment later, so that the two do not hold up one pass together.
+    if (!m_pendingRecords.isEmpty())
+        m_flushTimer.start(handOver ? SLICE_GAP_MS : 0);
+    if (m_isWalkEnded) {
+        qDeleteAll(m_spentRecords);
+        m_spentRecords.clear();
+    }
+    return m_isWalkEnded && m_pendingRecords.isEmpty() && m_pendingRows.isEmpty();
+}
+
+void ResultFeed::clear()
+{
+    qDeleteAll(m_pendingRecords);
+    m_pendingRecords.clear();
+    qDeleteAll(m_spentRecords);
+    m_spentRecords.clear();
+    m_discardedRows.dispose(m_pendingRows);
+    m_pendingRows.clear();
+    // The rows leave the list in one step; they are freed afterwards, between event-loop passes.
+    m_discardedRows.dispose(m_list->invisibleRootItem()->takeChildren());
+}

@@ -13,6 +13,7 @@
 
 #include "filesearchwin.h"
 #include "searchfiledata.h"
+#include "resultrows.h"
 #include "searchwindow.h"
 #include "testenvironment.h"
 #include "workerblocker.h"
@@ -79,17 +80,6 @@ CmpWalkFileInfo *makeRecord(int i)
     return record;
 }
 
-CmpWalkFileInfo *endMarker()
-{
-    auto *record = new CmpWalkFileInfo;
-    record->fileSize = -1;
-    return record;
-}
-
-void deliver(FileSearchWin &win, CmpWalkFileInfo *record)
-{
-    QMetaObject::invokeMethod(&win, "on_foundFile", Qt::DirectConnection, Q_ARG(CmpWalkFileInfo *, record));
-}
 
 // Runs the event processing that a step leaves behind (delayed layouts, paints, rows freed in
 // slices) until a pass finds nothing left that takes time; returns the longest pass.
@@ -201,8 +191,8 @@ Memory fillList(FileSearchWin *win, int rows)
     QElapsedTimer fill;
     fill.start();
     for (int i = 0; i < rows; ++i)
-        deliver(*win, makeRecord(i));
-    deliver(*win, endMarker());
+        deliver(win, makeRecord(i));
+    deliver(win, endMarker());
     // A long backlog becomes rows in slices after the end marker.
     QElapsedTimer limit;
     limit.start();

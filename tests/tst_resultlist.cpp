@@ -6,6 +6,7 @@
 #include "tempdir.h"
 #include "qtreewidgetsortitem.h"
 #include "searchfiledata.h"
+#include "resultrows.h"
 #include "searchwindow.h"
 
 #include <QHeaderView>
@@ -63,18 +64,6 @@ CmpWalkFileInfo *recordFor(const QString &path)
     return record;
 }
 
-CmpWalkFileInfo *endMarker()
-{
-    auto *record = new CmpWalkFileInfo;
-    record->fileSize = -1;
-    return record;
-}
-
-void deliver(FileSearchWin &win, CmpWalkFileInfo *record)
-{
-    QVERIFY(QMetaObject::invokeMethod(&win, "on_foundFile", Qt::DirectConnection,
-                                      Q_ARG(CmpWalkFileInfo *, record)));
-}
 
 void fill(FileSearchWin &win)
 {
@@ -86,11 +75,11 @@ void fill(FileSearchWin &win)
         record->modifyTime = timeText(r.modify);
         record->createMSecs = r.create.isValid() ? r.create.toMSecsSinceEpoch() : 0;
         record->modifyMSecs = r.modify.toMSecsSinceEpoch();
-        deliver(win, record);
+        deliver(&win, record);
     }
     auto *end = new CmpWalkFileInfo;
     end->fileSize = -1;
-    deliver(win, end);
+    deliver(&win, end);
 }
 
 QList<int> rowOrder(QTreeWidget *tree)
@@ -298,8 +287,8 @@ void TestResultList::sortByPathMatchesStringCompare()
         QVERIFY(QTest::qWaitForWindowExposed(&win));
         auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
         for (const QString &path : paths)
-            deliver(win, recordFor(path));
-        deliver(win, endMarker());
+            deliver(&win, recordFor(path));
+        deliver(&win, endMarker());
         QCOMPARE(tree->topLevelItemCount(), paths.size());
         QTest::mouseClick(tree->header()->viewport(), Qt::LeftButton, Qt::NoModifier,
                           QPoint(tree->header()->sectionViewportPosition(0) + 5, tree->header()->height() / 2));
@@ -328,8 +317,8 @@ void TestResultList::longBacklogEndsWithEveryRow()
     auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
     const int count = 7000;
     for (int i = 0; i < count; ++i)
-        deliver(win, recordFor(QStringLiteral("/backlog/file%1.txt").arg(i)));
-    deliver(win, endMarker());
+        deliver(&win, recordFor(QStringLiteral("/backlog/file%1.txt").arg(i)));
+    deliver(&win, endMarker());
     QTRY_COMPARE(tree->topLevelItemCount(), count);
     for (int i = 0; i < count; i += 997)
         QCOMPARE(tree->topLevelItem(i)->toolTip(0), QStringLiteral("/backlog/file%1.txt").arg(i));
@@ -363,8 +352,8 @@ void TestResultList::toolTipShowsPathAsPlainText()
     QVERIFY(QTest::qWaitForWindowExposed(&win));
     auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
     const QString path = dir.filePath(name);
-    deliver(win, recordFor(path));
-    deliver(win, endMarker());
+    deliver(&win, recordFor(path));
+    deliver(&win, endMarker());
     QTreeWidgetItem *row = tree->topLevelItem(0);
     QVERIFY(row);
     QCOMPARE(row->toolTip(0), path); // the data the actions read stays exact

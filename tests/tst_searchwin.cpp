@@ -151,25 +151,15 @@ void TestSearchWin::requestValues()
     clickSearch(&win);
     QCOMPARE(requests.count(), 1);
     QCOMPARE(requests.first().size(), RequestSpy::ARGUMENT_COUNT);
-    const WalkRequest r = requests.request(0);
-    QCOMPARE(r.searchPath, dir);
-    QCOMPARE(r.maxResultNum, 777);
-    QCOMPARE(r.isNoSymlink, !allOn);
-    QCOMPARE(r.isFileNameRe, allOn);
-    QCOMPARE(r.fileNameRe, QStringLiteral("^a.*\\.TXT$"));
-    QCOMPARE(r.isFileSuffixType, allOn);
-    const QStringList suffixes = allOn ? QStringList{"txt", "", "TXT", ""} : QStringList();
-    QCOMPARE(r.fileSuffixType, suffixes);
-    QCOMPARE(r.isFileSize, allOn);
-    QCOMPARE(r.fileSizeLimit, Q_INT64_C(9999999) * 1048576);
-    QCOMPARE(r.isFileCreateTimeLater, allOn);
-    QCOMPARE(r.createTimeLater, t1);
-    QCOMPARE(r.isFileCreateTimeEarlier, allOn);
-    QCOMPARE(r.createTimeEarlier, t2);
-    QCOMPARE(r.isFileModifyLater, allOn);
-    QCOMPARE(r.modifyTimeLater, t3);
-    QCOMPARE(r.isFileModifyEarlier, true);
-    QCOMPARE(r.modifyTimeEarlier, t4);
+    // In the request's order: path, limit, symlinks, pattern, suffixes, size, the four times.
+    const WalkRequest expected{dir, 777, !allOn,
+                               allOn, QStringLiteral("^a.*\\.TXT$"),
+                               allOn, allOn ? QStringList{"txt", "", "TXT", ""} : QStringList(),
+                               allOn, Q_INT64_C(9999999) * 1048576,
+                               allOn, t1, allOn, t2, allOn, t3, true, t4};
+    compareRequests(requests.request(0), expected);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(statusText(&win), QStringLiteral("Found 0 files ."));
 }
 

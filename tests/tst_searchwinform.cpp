@@ -5,6 +5,7 @@
 #include "draglineedit.h"
 #include "filesearchwin.h"
 #include "searchfiledata.h"
+#include "requestspy.h"
 #include "searchform.h"
 #include "searchwindow.h"
 
@@ -422,24 +423,15 @@ void TestSearchWinForm::formReadsEveryValue()
     const SearchForm read(form);
     QCOMPARE(read.refusal(), SearchForm::NoRefusal);
     QCOMPARE(read.suffixText(), QStringLiteral("txt||TXT|"));
-    const WalkRequest &r = read.request();
-    QCOMPARE(r.searchPath, QStringLiteral(" /as typed "));
-    QCOMPARE(r.maxResultNum, 777);
-    QCOMPARE(r.isNoSymlink, false);
-    QCOMPARE(r.isFileNameRe, false);
-    QCOMPARE(r.fileNameRe, QStringLiteral("(sent while off"));
-    QCOMPARE(r.isFileSuffixType, true);
-    QCOMPARE(r.fileSuffixType, QStringList({"txt", "", "TXT", ""}));
-    QCOMPARE(r.isFileSize, false);
-    QCOMPARE(r.fileSizeLimit, Q_INT64_C(9999999) * 1048576);
-    QCOMPARE(r.isFileCreateTimeLater, true);
-    QCOMPARE(r.createTimeLater, t1);
-    QCOMPARE(r.isFileCreateTimeEarlier, false);
-    QCOMPARE(r.createTimeEarlier, t2);
-    QCOMPARE(r.isFileModifyLater, true);
-    QCOMPARE(r.modifyTimeLater, t3);
-    QCOMPARE(r.isFileModifyEarlier, false);
-    QCOMPARE(r.modifyTimeEarlier, t4);
+    // In the request's order: path, limit, symlinks, pattern, suffixes, size, the four times.
+    const WalkRequest expected{QStringLiteral(" /as typed "), 777, false,
+                               false, QStringLiteral("(sent while off"),
+                               true, QStringList({"txt", "", "TXT", ""}),
+                               false, Q_INT64_C(9999999) * 1048576,
+                               true, t1, false, t2, true, t3, false, t4};
+    compareRequests(read.request(), expected);
+    if (QTest::currentTestFailed())
+        return;
 
     // The suffix list is empty while its switch is off.
     form.isFileSuffixType->setChecked(false);

@@ -5,6 +5,7 @@
 #include "walkrequest.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 // Records the walk requests a window sends, each read back as the library's own request value,
 // so that a check names the field it compares.
@@ -45,5 +46,28 @@ public:
 
     static constexpr int ARGUMENT_COUNT = 17;
 };
+
+// Compares two requests field by field: a difference fails the calling test with the field's
+// name. The caller returns when QTest::currentTestFailed() says so.
+inline void compareRequests(const WalkRequest &actual, const WalkRequest &expected)
+{
+    QCOMPARE(actual.searchPath, expected.searchPath);
+    QCOMPARE(actual.maxResultNum, expected.maxResultNum);
+    QCOMPARE(actual.isNoSymlink, expected.isNoSymlink);
+    QCOMPARE(actual.isFileNameRe, expected.isFileNameRe);
+    QCOMPARE(actual.fileNameRe, expected.fileNameRe);
+    QCOMPARE(actual.isFileSuffixType, expected.isFileSuffixType);
+    QCOMPARE(actual.fileSuffixType, expected.fileSuffixType);
+    QCOMPARE(actual.isFileSize, expected.isFileSize);
+    QCOMPARE(actual.fileSizeLimit, expected.fileSizeLimit);
+    QCOMPARE(actual.isFileCreateTimeLater, expected.isFileCreateTimeLater);
+    QCOMPARE(actual.createTimeLater, expected.createTimeLater);
+    QCOMPARE(actual.isFileCreateTimeEarlier, expected.isFileCreateTimeEarlier);
+    QCOMPARE(actual.createTimeEarlier, expected.createTimeEarlier);
+    QCOMPARE(actual.isFileModifyLater, expected.isFileModifyLater);
+    QCOMPARE(actual.modifyTimeLater, expected.modifyTimeLater);
+    QCOMPARE(actual.isFileModifyEarlier, expected.isFileModifyEarlier);
+    QCOMPARE(actual.modifyTimeEarlier, expected.modifyTimeEarlier);
+}
 
 #endif

@@ -23,4 +23,19 @@ inline QTreeWidgetItem *addResultRow(const QObject *window, const QString &fullP
     return row;
 }
 
+// The record that closes every walk.
+inline CmpWalkFileInfo *endMarker()
+{
+    auto *record = new CmpWalkFileInfo;
+    record->fileSize = -1;
+    return record;
+}
+
+// Hands a record to the window here and now, as the worker's queued call would in its turn.
+inline void deliver(QObject *window, CmpWalkFileInfo *record)
+{
+    QVERIFY(QMetaObject::invokeMethod(window, "on_foundFile", Qt::DirectConnection,
+                                      Q_ARG(CmpWalkFileInfo *, record)));
+}
+
 #endif

@@ -52,6 +52,16 @@ QStringList referenceWalk(const QString &start)
     return records;
 }
 
+// The walk's records in the form referenceWalk() gives.
+QStringList recordLines(const WalkLog &log)
+{
+    QStringList lines;
+    for (const CmpWalkFileInfo &r : log.records)
+        lines << QString("%1|%2|%3|%4|%5|%6").arg(r.filePath).arg(r.fileSize).arg(r.createTime, r.modifyTime)
+                     .arg(r.createMSecs).arg(r.modifyMSecs);
+    return lines;
+}
+
 } // namespace
 
 class TestWalkFilter : public QObject
@@ -325,10 +335,7 @@ void TestWalkFilter::moreOpenParentsThanTheBound()
     // Kept parents, plus one listing under way on each thread that lists.
     QVERIFY2(most - before <= ListAhead::MAX_OPEN_DIRS + ListAhead::MAX_HELPERS + 1,
              qPrintable(QString("%1 descriptors open at once").arg(most - before)));
-    QStringList records;
-    for (const CmpWalkFileInfo &r : log.records)
-        records << QString("%1|%2|%3|%4|%5|%6").arg(r.filePath).arg(r.fileSize).arg(r.createTime, r.modifyTime)
-                       .arg(r.createMSecs).arg(r.modifyMSecs);
+    const QStringList records = recordLines(log);
     QCOMPARE(records, referenceWalk(root.path()));
     QCOMPARE(records.size(), 101);
 }
@@ -405,10 +412,7 @@ void TestWalkFilter::recordsAsQtListsThem()
     request.searchPath = root.path();
     request.isFileSize = sizeSwitch; // at least 0 bytes: every file
     const WalkLog log = runWalk(request);
-    QStringList records;
-    for (const CmpWalkFileInfo &r : log.records)
-        records << QString("%1|%2|%3|%4|%5|%6").arg(r.filePath).arg(r.fileSize).arg(r.createTime, r.modifyTime)
-                       .arg(r.createMSecs).arg(r.modifyMSecs);
+    const QStringList records = recordLines(log);
     QCOMPARE(records, referenceWalk(root.path()));
     QVERIFY(records.size() > dirs.size() * names.size());
 }
@@ -425,10 +429,7 @@ void TestWalkFilter::largeDirectoryInQtsOrder()
     WalkRequest request;
     request.searchPath = root.path();
     const WalkLog log = runWalk(request);
-    QStringList records;
-    for (const CmpWalkFileInfo &r : log.records)
-        records << QString("%1|%2|%3|%4|%5|%6").arg(r.filePath).arg(r.fileSize).arg(r.createTime, r.modifyTime)
-                       .arg(r.createMSecs).arg(r.modifyMSecs);
+    const QStringList records = recordLines(log);
     QCOMPARE(records, referenceWalk(root.path()));
 }
 

@@ -46,13 +46,13 @@ WalkFilter::WalkFilter(const WalkRequest &request)
     if (request.isFileSize)
         setMinSize(request.fileSizeLimit);
     if (request.isFileCreateTimeLater)
-        setCreateLater(request.createTimeLater);
+        m_createLater = makeBound(request.createTimeLater);
     if (request.isFileCreateTimeEarlier)
-        setCreateEarlier(request.createTimeEarlier);
+        m_createEarlier = makeBound(request.createTimeEarlier);
     if (request.isFileModifyLater)
-        setModifyLater(request.modifyTimeLater);
+        m_modifyLater = makeBound(request.modifyTimeLater);
     if (request.isFileModifyEarlier)
-        setModifyEarlier(request.modifyTimeEarlier);
+        m_modifyEarlier = makeBound(request.modifyTimeEarlier);
 }
 
 void WalkFilter::setSuffixes(const QStringList &suffixes)
@@ -97,26 +97,6 @@ WalkFilter::Bound WalkFilter::makeBound(const QDateTime &dateTime)
     bound.valid = dateTime.isValid();
     bound.msecs = bound.valid ? dateTime.toMSecsSinceEpoch() : 0;
     return bound;
-}
-
-void WalkFilter::setCreateLater(const QDateTime &bound)
-{
-    m_createLater = makeBound(bound);
-}
-
-void WalkFilter::setCreateEarlier(const QDateTime &bound)
-{
-    m_createEarlier = makeBound(bound);
-}
-
-void WalkFilter::setModifyLater(const QDateTime &bound)
-{
-    m_modifyLater = makeBound(bound);
-}
-
-void WalkFilter::setModifyEarlier(const QDateTime &bound)
-{
-    m_modifyEarlier = makeBound(bound);
 }
 
 bool WalkFilter::passesName(const QStringRef &name) const

@@ -27,10 +27,6 @@ private:
     bool passesPattern(const QStringRef &name) const;
     bool passesSuffix(QStringView name) const;
     void setMinSize(qint64 bytes);
-    void setCreateLater(const QDateTime &bound);
-    void setCreateEarlier(const QDateTime &bound);
-    void setModifyLater(const QDateTime &bound);
-    void setModifyEarlier(const QDateTime &bound);
 
     // A bound as milliseconds since the epoch; an invalid date-time is no point in time, so
     // no file can be shown to lie on either side of it.

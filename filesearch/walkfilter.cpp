@@ -145,12 +145,6 @@ bool WalkFilter::passesPattern(const QStringRef &name) const
     return m_pattern.isValid() && m_pattern.match(name).hasMatch();
 }
 
-bool WalkFilter::needsMeta() const
-{
-    return m_sizeOn || m_createLater.on || m_createEarlier.on || m_modifyLater.on
-           || m_modifyEarlier.on;
-}
-
 bool WalkFilter::passesMeta(const FileMeta &meta) const
 {
     if (m_sizeOn && meta.size < m_minSize)

@@ -18,7 +18,6 @@ public:
     explicit WalkFilter(const WalkRequest &request);
 
     bool passesName(const QStringRef &name) const;
-    bool needsMeta() const;
     bool passesMeta(const FileMeta &meta) const;
 
 private:

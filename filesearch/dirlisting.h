@@ -93,8 +93,6 @@ public:
     void list(int atFd, const char *path, const ListingRules &rules);
     bool isListed() const { return m_fd >= 0; }
     bool isAbandoned() const { return m_abandoned; }
-    // The open directory, for opening its subdirectories and its files' metadata.
-    int fd() const { return m_fd; }
     // Hands the descriptor over; the listing stays readable.
     int releaseFd();
     // Makes it look unlisted and frees its entries: a directory that is not entered.

@@ -168,8 +168,7 @@ void SearchFileData::handOverFiles(WalkState &state, const WalkDir &dir)
     const WalkFilter &filter = state.filter();
     for (const ListedEntry &file : dir.listing().files()) {
         // A file that is gone by now is simply not found.
-        if (!file.passesName || !file.hasMeta
-            || (filter.needsMeta() && !filter.passesMeta(file.meta))) {
+        if (!file.passesName || !file.hasMeta || !filter.passesMeta(file.meta)) {
             // A directory of many files that all fail a slow test would hold a cancel back
             // for as long as the whole directory takes.
             if (m_cancel.load(std::memory_order_relaxed))

@@ -46,13 +46,13 @@ WalkFilter::WalkFilter(const WalkRequest &request)
     if (request.isFileSize)
         setMinSize(request.fileSizeLimit);
     if (request.isFileCreateTimeLater)
-        setCreateLater(request.createTimeLater);
+        m_createLater = makeBound(request.createTimeLater);
     if (request.isFileCreateTimeEarlier)
-        setCreateEarlier(request.createTimeEarlier);
+        m_createEarlier = makeBound(request.createTimeEarlier);
     if (request.isFileModifyLater)
-        setModifyLater(request.modifyTimeLater);
+        m_modifyLater = makeBound(request.modifyTimeLater);
     if (request.isFileModifyEarlier)
-        setModifyEarlier(request.modifyTimeEarlier);
+        m_modifyEarlier = makeBound(request.modifyTimeEarlier);
 }
 
 void WalkFilter::setSuffixes(const QStringList &suffixes)
@@ -99,26 +99,6 @@ WalkFilter::Bound WalkFilter::makeBound(const QDateTime &dateTime)
     return bound;
 }
 
-void WalkFilter::setCreateLater(const QDateTime &bound)
-{
-    m_createLater = makeBound(bound);
-}
-
-void WalkFilter::setCreateEarlier(const QDateTime &bound)
-{
-    m_createEarlier = makeBound(bound);
-}
-
-void WalkFilter::setModifyLater(const QDateTime &bound)
-{
-    m_modifyLater = makeBound(bound);
-}
-
-void WalkFilter::setModifyEarlier(const QDateTime &bound)
-{
-    m_modifyEarlier = makeBound(bound);
-}
-
 bool WalkFilter::passesName(const QStringRef &name) const
 {
     if (m_suffixOn && !passesSuffix(name))
@@ -163,12 +143,6 @@ bool WalkFilter::passesPattern(const QStringRef &name) const
     }
     // A pattern that does not compile matches nothing (and is not asked, which would warn).
     return m_pattern.isValid() && m_pattern.match(name).hasMatch();
-}
-
-bool WalkFilter::needsMeta() const
-{
-    return m_sizeOn || m_createLater.on || m_createEarlier.on || m_modifyLater.on
-           || m_modifyEarlier.on;
 }
 
 bool WalkFilter::passesMeta(const FileMeta &meta) const

@@ -18,7 +18,6 @@ public:
     explicit WalkFilter(const WalkRequest &request);
 
     bool passesName(const QStringRef &name) const;
-    bool needsMeta() const;
     bool passesMeta(const FileMeta &meta) const;
 
 private:
@@ -27,10 +26,6 @@ private:
     bool passesPattern(const QStringRef &name) const;
     bool passesSuffix(QStringView name) const;
     void setMinSize(qint64 bytes);
-    void setCreateLater(const QDateTime &bound);
-    void setCreateEarlier(const QDateTime &bound);
-    void setModifyLater(const QDateTime &bound);
-    void setModifyEarlier(const QDateTime &bound);
 
     // A bound as milliseconds since the epoch; an invalid date-time is no point in time, so
     // no file can be shown to lie on either side of it.

@@ -29,7 +29,6 @@ public:
     // Puts a subdirectory at the front of the pending list and counts it; returns the count
     // of directories found so far.
     int addPending(std::shared_ptr<WalkDir> dir);
-    size_t pendingCount() const { return m_pending.size(); }
     int dirCount() const { return m_dirCount; }
     // One more file handed over and counted; returns the count.
     int countFound() { return ++m_foundCount; }

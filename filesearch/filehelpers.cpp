@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
+
 QString tranFileSize(qint64 size)
 {
     constexpr qint64 KB = 1024;
@@ -64,6 +66,14 @@ void showFileInExplorer(QString filePath)
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!opener.isEmpty())
         QProcess::startDetached(opener, {file.absolutePath()});
+}
+
+bool hasControlCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const ushort code = c.unicode();
+        return code < 0x20 || (code >= 0x7f && code < 0xa0);
+    });
 }
 
 QString visibleText(const QString &text)

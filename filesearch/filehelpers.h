@@ -10,6 +10,8 @@ QString tranFileSize(qint64 size);
 // a visible stand-in, so a name cannot break a line or steer a terminal-like display. Shown
 // only: the clipboard and the file actions keep the exact name.
 QString visibleText(const QString &text);
+// Whether visibleText() would change the text: a cheap test for the common name that has none.
+bool hasControlCharacter(const QString &text);
 
 // Asks the desktop's file manager to show the file; returns at once and reports nothing.
 void showFileInExplorer(QString filePath);

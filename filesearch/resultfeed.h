@@ -46,9 +46,9 @@ private:
     // Records taken in but not yet made rows, and rows made but not yet in the list: handing
     // them over in batches keeps relayouts from running once per record.
     QList<CmpWalkFileInfo *> m_pendingRecords;
+    QList<QTreeWidgetItem *> m_pendingRows;
     // Records already made into rows, freed once the walk has ended.
     QVector<CmpWalkFileInfo *> m_spentRecords;
-    QList<QTreeWidgetItem *> m_pendingRows;
     QElapsedTimer m_sinceHandOver;
     // The first rows of the list whose sizes have been measured ahead of the sizing at the end.
     int m_measuredRows = 0;

@@ -107,14 +107,6 @@ Keys unpack(const QTreeWidgetItem *row)
     return keys;
 }
 
-bool hasControlCharacter(const QString &text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        const ushort code = c.unicode();
-        return code < 0x20 || (code >= 0x7f && code < 0xa0);
-    });
-}
-
 // A text as a row stores it: a text of plain ASCII as its bytes, half the size of the same
 // string, any other text as it is. Every reader gets the same string back (QVariant converts),
 // so only the storage differs.

@@ -213,6 +213,7 @@ void FileSearchWin::on_search()
     // events; a click now would run a search nested inside that work.
     if (m_progressWin) {
         QApplication::beep();
+        showRunningWork();
         return;
     }
     Q_ASSERT(m_fileSearchDataThread);
@@ -292,6 +293,17 @@ void FileSearchWin::on_search()
         ui.statusBar->showMessage(tr("User cancel ..."));
     else
         ui.statusBar->showMessage(tr("Found %1 files .").arg(m_fileSearchDataThread->getFileNums()));
+}
+
+// The dialog of the running work may have been hidden with Escape, which leaves its Cancel out
+// of reach; shown again, it also blocks the window's input as before.
+void FileSearchWin::showRunningWork()
+{
+    if (!m_progressWin)
+        return;
+    m_progressWin->show();
+    m_progressWin->raise();
+    m_progressWin->activateWindow();
 }
 
 void FileSearchWin::sendWalkRequest(const WalkRequest &r)
@@ -482,8 +494,10 @@ void FileSearchWin::on_delSelectedFiles()
     // inside it would share and free that dialog under it.
     if (m_progressWin) {
         QApplication::beep();
-        askBox(this, QMessageBox::Warning, tr("Error"), tr("Please wait until the running work has ended !"),
-               QMessageBox::Ok);
+        if (askBox(this, QMessageBox::Warning, tr("Error"), tr("Please wait until the running work has ended !"),
+                   QMessageBox::Ok)
+            != QMessageBox::NoButton)
+            showRunningWork();
         return;
     }
 

@@ -64,6 +64,7 @@ private:
     void addSuffixHistory(QString &text);
     void flushPending();
     void sendWalkRequest(const WalkRequest &request);
+    void showRunningWork();
     void showContextMenu();
     void copyCurrentFilePath();
     void showCurrentFile();

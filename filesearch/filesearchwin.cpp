@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -188,8 +189,11 @@ void FileSearchWin::createWorkThread()
 
 void FileSearchWin::on_selectDir()
 {
-    // Nothing sets m_selectDirPath, so the chooser opens at its own default place.
-    const QString startDir = m_selectDirPath.isEmpty() ? QString() : QFileInfo(m_selectDirPath).absolutePath();
+    // The chooser starts where the user is: in the folder the field names, else at home. The
+    // start is the folder part of m_selectDirPath, and with a closing slash that is the folder.
+    const QFileInfo named(ui.searchDirLineEdit->text());
+    m_selectDirPath = (named.isDir() ? named.absoluteFilePath() : QDir::homePath()) + QLatin1Char('/');
+    const QString startDir = QFileInfo(m_selectDirPath).absolutePath();
     // On the heap, not through the static chooser, for the reason given at askBox().
     const QPointer<FileSearchWin> self(this);
     const QPointer<QFileDialog> chooser = new QFileDialog(this, tr("Select Search Directory"), startDir);

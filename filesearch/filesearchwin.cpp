@@ -1,6 +1,7 @@
 #include "filesearchwin.h"
 
 #include "confirmedfile.h"
+#include "enterkeyfilter.h"
 #include "filehelpers.h"
 #include "filesearchexport.h"
 #include "plaintooltip.h"
@@ -132,6 +133,17 @@ FileSearchWin::FileSearchWin(QWidget *parent)
     ui.treeWidget->header()->setSectionsClickable(true);
     connect(ui.treeWidget->header(), SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
             SLOT(on_sort(int, Qt::SortOrder)));
+
+    // Enter in a text or number field searches as "Search" does. Its returnPressed() is no
+    // trigger: a drop onto the directory field emits it too, and must only change the text.
+    auto *searchKeys = new EnterKeyFilter(this);
+    for (QWidget *field : std::initializer_list<QWidget *>{ui.searchDirLineEdit, ui.fileNameRe, ui.fileSuffixType,
+                                                          ui.fileSizeGreaterThan, ui.maxResultNum})
+        searchKeys->watch(field);
+    connect(searchKeys, &EnterKeyFilter::s_enterPressed, this, &FileSearchWin::on_search);
+    // The drop-down lists change only by the history's rules, never by what Enter would add.
+    ui.fileNameRe->setInsertPolicy(QComboBox::NoInsert);
+    ui.fileSuffixType->setInsertPolicy(QComboBox::NoInsert);
 
     m_resultFeed = std::make_unique<ResultFeed>(ui.treeWidget, m_flushTimer);
     m_flushTimer.setSingleShot(true);

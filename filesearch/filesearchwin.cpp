@@ -3,6 +3,7 @@
 #include "confirmedfile.h"
 #include "enterkeyfilter.h"
 #include "filehelpers.h"
+#include "fileopener.h"
 #include "filesearchexport.h"
 #include "plaintooltip.h"
 #include "progresswin.h"
@@ -141,6 +142,15 @@ FileSearchWin::FileSearchWin(QWidget *parent)
                                                           ui.fileSizeGreaterThan, ui.maxResultNum})
         searchKeys->watch(field);
     connect(searchKeys, &EnterKeyFilter::s_enterPressed, this, &FileSearchWin::on_search);
+    // A row's file opens on a double-click, or on Enter on the current row; never through
+    // activated(), which some styles emit on a single click.
+    connect(ui.treeWidget, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *row) { openFile(row); });
+    auto *rowKeys = new EnterKeyFilter(this);
+    rowKeys->watch(ui.treeWidget);
+    connect(rowKeys, &EnterKeyFilter::s_enterPressed, this, [this] {
+        if (QTreeWidgetItem *current = ui.treeWidget->currentItem())
+            openFile(current);
+    });
     // The drop-down lists change only by the history's rules, never by what Enter would add.
     ui.fileNameRe->setInsertPolicy(QComboBox::NoInsert);
     ui.fileSuffixType->setInsertPolicy(QComboBox::NoInsert);
@@ -502,6 +512,13 @@ void FileSearchWin::showCurrentFile()
 {
     if (QTreeWidgetItem *current = ui.treeWidget->currentItem())
         showFileInExplorer(ResultRow::fullPath(current));
+}
+
+void FileSearchWin::openFile(QTreeWidgetItem *row)
+{
+    const QString path = ResultRow::fullPath(row);
+    if (!FileOpener::open(path))
+        ui.statusBar->showMessage(tr("Cannot open %1 : xdg-open could not be started .").arg(visibleText(path)));
 }
 
 void FileSearchWin::on_delSelectedFiles()

@@ -68,6 +68,7 @@ private:
     void showContextMenu();
     void copyCurrentFilePath();
     void showCurrentFile();
+    void openFile(QTreeWidgetItem *row);
 
     Ui_FileSearchWin ui;
     QThread *m_workThread = nullptr;

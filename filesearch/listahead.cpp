@@ -145,8 +145,13 @@ void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
     QMutexLocker locker(&m_lock);
     if (watched && !m_decided)
         noteWait(waited);
-    if (!m_stopping)
+    if (dir.isAbandoned()) {
+        // The walk skipped a directory above it while it was listed.
+        giveBack(1);
+        dir.release();
+    } else if (!m_stopping) {
         offer(dir);
+    }
     // Under the lock, so the walk cannot miss the wake-up between its look and its wait.
     dir.state().store(WalkDir::Listed, std::memory_order_release);
     if (m_waitingFor == &dir)
@@ -170,9 +175,45 @@ void ListAhead::enter(WalkDir &dir)
     }
     if (dir.isListedAhead()) {
         QMutexLocker locker(&m_lock);
-        if (m_ahead-- == MAX_AHEAD && m_idle > 0)
-            m_work.wakeOne();
+        giveBack(1);
     }
+}
+
+void ListAhead::abandon(WalkDir &dir)
+{
+    if (!m_hasHelpers) {
+        dir.release();
+        return;
+    }
+    QMutexLocker locker(&m_lock);
+    int listedBelow = 0;
+    std::vector<std::shared_ptr<WalkDir>> below{dir.shared_from_this()};
+    while (!below.empty()) {
+        const std::shared_ptr<WalkDir> at = std::move(below.back());
+        below.pop_back();
+        at->abandon();
+        // One still unclaimed is dropped when it comes up; one being listed is dropped by
+        // its helper, under this lock.
+        if (at->state().load(std::memory_order_acquire) != WalkDir::Listed)
+            continue;
+        if (at.get() != &dir && at->isListedAhead())
+            ++listedBelow;
+        for (std::shared_ptr<WalkDir> &subdir : at->subdirs())
+            below.push_back(std::move(subdir));
+        at->release();
+    }
+    giveBack(listedBelow);
+}
+
+void ListAhead::giveBack(int count)
+{
+    const bool wasFull = m_ahead >= MAX_AHEAD;
+    m_ahead -= count;
+    if (!wasFull || m_ahead >= MAX_AHEAD)
+        return;
+    const int wake = std::min(m_idle, MAX_AHEAD - m_ahead);
+    for (int i = 0; i < wake; ++i)
+        m_work.wakeOne();
 }
 
 void ListAhead::waitForOffer(int offersSeen) const
@@ -193,6 +234,8 @@ bool ListAhead::claimNext(std::shared_ptr<WalkDir> *claimed)
         std::pop_heap(m_known.begin(), m_known.end(), entersLater);
         std::shared_ptr<WalkDir> dir = std::move(m_known.back());
         m_known.pop_back();
+        if (dir->isAbandoned())
+            continue;
         int state = WalkDir::Unclaimed;
         // The walk may have got to it first.
         if (dir->state().compare_exchange_strong(state, WalkDir::Claimed,

@@ -35,6 +35,10 @@ public:
     // Makes sure that dir is listed, by this thread or by a helper, and offers its
     // subdirectories to the helpers. Called in the walk's order.
     void enter(WalkDir &dir);
+    // The walk does not go into dir after all, though it has entered it: dir and what lies
+    // below it are never entered. What helpers have listed below it is dropped, and no helper
+    // lists any further below it.
+    void abandon(WalkDir &dir);
     // Stops the helpers and waits for them: after it no helper touches the disk, and
     // nothing is entered any more.
     void finish();
@@ -61,6 +65,9 @@ private:
     bool claimNext(std::shared_ptr<WalkDir> *claimed);
     // With m_lock held.
     void offer(WalkDir &dir);
+    // Directories listed ahead that are entered, or will never be, make room for others; with
+    // m_lock held.
+    void giveBack(int count);
     void listHere(WalkDir &dir, const ListingRules &rules, bool watched);
 
     const WalkRequest m_request;

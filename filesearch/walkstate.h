@@ -6,6 +6,9 @@
 #include "walkfilter.h"
 #include "walkrequest.h"
 
+#include <QPair>
+#include <QSet>
+
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -24,7 +27,9 @@ public:
 
     const WalkFilter &filter() const { return m_lister.filter(); }
     bool hasPending() const { return !m_pending.empty(); }
-    // Takes the front of the pending list and makes sure that it is listed.
+    // Takes the front of the pending list and makes sure that it is listed. A directory
+    // reached through a link that this walk has entered before, by any path, is not entered
+    // again: it comes back with no files and no subdirectories.
     std::shared_ptr<WalkDir> enterNext();
     // Puts a subdirectory at the front of the pending list and counts it; returns the count
     // of directories found so far.
@@ -42,7 +47,14 @@ public:
     bool takeStepDone();
 
 private:
+    // Whether this walk enters dir's directory for the first time, by any path.
+    bool isFirstEntry(const WalkDir &dir);
+
     ListAhead m_lister;
+    // Device and inode of every directory entered. Links that lead sideways into other linked
+    // trees multiply the paths to a directory without end (as in /sys); each such directory
+    // is gone through once, and once more by a path without links.
+    QSet<QPair<quint64, quint64>> m_entered;
     // The back of the vector is the front of the pending list.
     std::vector<std::shared_ptr<WalkDir>> m_pending;
     int m_foundCount = 0;

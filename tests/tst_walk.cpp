@@ -33,6 +33,9 @@ private slots:
     void cancelAbandonsAListingAhead();
     void listingAheadChangesNothing_data();
     void listingAheadChangesNothing();
+    void linkedDirsEnteredOnce_data();
+    void linkedDirsEnteredOnce();
+    void meshOfLinksEnds();
     void badStartWalksNothing_data();
     void badStartWalksNothing();
     void startSpellingsGiveCleanAbsolutePaths_data();
@@ -342,6 +345,90 @@ void TestWalk::listingAheadChangesNothing()
     QVERIFY(ahead.records.size() > 1000);
 }
 
+void TestWalk::linkedDirsEnteredOnce_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("links"); // "link>target", both below the fixture
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("three directories linking to each other")
+        << QStringList{"a/f", "b/f", "c/f"}
+        << QStringList{"a/b>b", "a/c>c", "b/a>a", "b/c>c", "c/a>a", "c/b>b"} << QString()
+        << QStringList{"c/f", "c/b/f", "c/b/a/f", "b/f", "a/f"};
+    QTest::newRow("a link to a directory entered before is not entered")
+        << QStringList{"z/f", "z/inner/g"} << QStringList{"a>z", "b>z/inner"} << QString()
+        << QStringList{"z/f", "z/inner/g"};
+    QTest::newRow("the real path is entered after a link's")
+        << QStringList{"real/x/f"} << QStringList{"z>real/x"} << QString()
+        << QStringList{"z/f", "real/x/f"};
+    QTest::newRow("a link out of the start is followed")
+        << QStringList{"start/f", "outside/g", "outside/deeper/h"}
+        << QStringList{"start/out>outside"} << QString("start")
+        << QStringList{"start/f", "start/out/g", "start/out/deeper/h"};
+    // w/sub is no link itself, but its path passes through one.
+    QTest::newRow("a directory below a link counts as reached through it")
+        << QStringList{"a/sub/f"} << QStringList{"z>a/sub", "w>a"} << QString()
+        << QStringList{"z/f", "a/sub/f"};
+}
+
+void TestWalk::linkedDirsEnteredOnce()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, links);
+    QFETCH(QString, start);
+    QFETCH(QStringList, expected);
+    QTemporaryDir root;
+    for (const QString &f : files)
+        QVERIFY(makeFile(root.filePath(f)));
+    for (const QString &l : links)
+        QVERIFY(makeLink(root.filePath(l.section('>', 1)), root.filePath(l.section('>', 0, 0))));
+    WalkRequest request;
+    request.searchPath = root.filePath(start);
+    const WalkLog log = runWalk(request);
+    QCOMPARE(log.paths(root.path()), expected);
+    QCOMPARE(log.events.last(), QString("end"));
+}
+
+void TestWalk::meshOfLinksEnds()
+{
+    // Ten directories that each link to the other nine: about ten million paths avoid their
+    // own ancestors.
+    const int count = 10;
+    QTemporaryDir root;
+    for (int i = 0; i < count; ++i) {
+        const QString dir = root.filePath(QString("d%1").arg(i));
+        QVERIFY(makeFile(dir + "/f.txt", 1));
+        QVERIFY(makeFile(dir + "/g.log", 2));
+        for (int j = 0; j < count; ++j) {
+            if (j != i)
+                QVERIFY(makeLink(root.filePath(QString("d%1").arg(j)), dir + QString("/d%1").arg(j)));
+        }
+    }
+    WalkRequest request;
+    request.searchPath = root.path();
+    const WalkLog ahead = runWalk(request);
+    const WalkLog alone = runWalk(request, {}, {}, [](SearchFileData &worker) {
+        worker.setListAheadEnabled(false);
+    });
+    QCOMPARE(ahead.events, alone.events);
+    // d9 is entered first; down the chain of links d9/d8/.../d0 every other directory is
+    // entered once, and once more by its real path.
+    QHash<QPair<quint64, quint64>, int> timesFound;
+    for (const CmpWalkFileInfo &r : ahead.records)
+        ++timesFound[qMakePair(r.entry.device, r.entry.inode)];
+    QCOMPARE(timesFound.size(), 2 * count);
+    for (const int times : timesFound)
+        QVERIFY(times <= 2);
+    QCOMPARE(ahead.records.size(), 2 * (2 * count - 1));
+    QCOMPARE(ahead.paths(root.path()).mid(0, 4),
+             (QStringList{"d9/f.txt", "d9/g.log", "d9/d8/f.txt", "d9/d8/g.log"}));
+    QCOMPARE(ahead.paths(root.path()).last(), QString("d0/g.log"));
+    // Directories skipped count as found but not entered, as one that leads back to an
+    // ancestor: one step for each of the ten below the start.
+    QCOMPARE(ahead.events.count("msg 3 0 "), count);
+    QCOMPARE(ahead.events.first(), QString("msg 2 %1 ").arg(count));
+}
+
 void TestWalk::badStartWalksNothing_data()
 {
     QTest::addColumn<QString>("start");
@@ -422,7 +509,7 @@ void TestWalk::recordsCarryTheEntrysOwnIdentity_data()
     QTest::addColumn<QString>("found");
     QTest::newRow("file") << "plain.txt";
     QTest::newRow("link to a file, the link itself") << "link.txt";
-    QTest::newRow("file below a link to a directory") << "dirlink/inner.txt";
+    QTest::newRow("file below a link to a directory") << "linkdir/inner.txt";
 }
 
 void TestWalk::recordsCarryTheEntrysOwnIdentity()
@@ -433,7 +520,8 @@ void TestWalk::recordsCarryTheEntrysOwnIdentity()
     QVERIFY(makeFile(root.filePath("elsewhere/target.dat")));
     QVERIFY(makeLink(root.filePath("elsewhere/target.dat"), root.filePath("link.txt")));
     QVERIFY(makeFile(root.filePath("elsewhere/deep/inner.txt")));
-    QVERIFY(makeLink(root.filePath("elsewhere/deep"), root.filePath("dirlink")));
+    // Entered before elsewhere, so the link is the first path to deep, and deep is entered there.
+    QVERIFY(makeLink(root.filePath("elsewhere/deep"), root.filePath("linkdir")));
     WalkRequest request;
     request.searchPath = root.path();
     request.isFileSuffixType = true;

@@ -121,6 +121,12 @@ void ListAhead::finish()
     m_helpers.clear();
 }
 
+int ListAhead::listedAhead()
+{
+    QMutexLocker locker(&m_lock);
+    return m_ahead;
+}
+
 void ListAhead::offer(WalkDir &dir)
 {
     for (const std::shared_ptr<WalkDir> &subdir : dir.subdirs()) {

@@ -42,6 +42,8 @@ public:
     // Stops the helpers and waits for them: after it no helper touches the disk, and
     // nothing is entered any more.
     void finish();
+    // Directories listed ahead and not yet entered, each holding its listing.
+    int listedAhead();
 
     // Each directory that its subdirectories are opened relative to holds a descriptor until
     // they are: keep the host's process well below its limit.

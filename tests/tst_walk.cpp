@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ private slots:
     void cancelSeenWhileTestingFiles();
     void cancelAbandonsALargeListing();
     void cancelAbandonsAListingAhead();
+    void skippedDirGivesBackWhatWasListedBelowIt();
     void listingAheadChangesNothing_data();
     void listingAheadChangesNothing();
     void linkedDirsEnteredOnce_data();
@@ -298,6 +300,34 @@ void TestWalk::cancelAbandonsAListingAhead()
     start->release();
 }
 
+void TestWalk::skippedDirGivesBackWhatWasListedBelowIt()
+{
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0 || CPU_COUNT(&cores) < 2)
+        QSKIP("one core has no helpers to list ahead");
+    QTemporaryDir root;
+    for (int a = 0; a < 5; ++a) {
+        for (int b = 0; b < 5; ++b) {
+            for (int c = 0; c < 5; ++c)
+                QVERIFY(makeDir(root.filePath(QString("top/%1/%2/%3").arg(a).arg(b).arg(c))));
+        }
+    }
+    WalkRequest request;
+    std::atomic<bool> cancel{false};
+    ListAhead lister(request, true, &cancel);
+    const std::shared_ptr<WalkDir> start = lister.startAt(root.path());
+    lister.enter(*start);
+    WalkDir &top = *start->subdirs().front();
+    // top and the 155 directories below it fit in what may be listed ahead.
+    QTRY_COMPARE(lister.listedAhead(), 156);
+    lister.enter(top);
+    lister.abandon(top);
+    QVERIFY(top.subdirs().empty());
+    lister.finish();
+    QCOMPARE(lister.listedAhead(), 0);
+    start->release();
+}
+
 void TestWalk::listingAheadChangesNothing_data()
 {
     QTest::addColumn<WalkRequest>("request");
@@ -391,19 +421,9 @@ void TestWalk::linkedDirsEnteredOnce()
 
 void TestWalk::meshOfLinksEnds()
 {
-    // Ten directories that each link to the other nine: about ten million paths avoid their
-    // own ancestors.
     const int count = 10;
     QTemporaryDir root;
-    for (int i = 0; i < count; ++i) {
-        const QString dir = root.filePath(QString("d%1").arg(i));
-        QVERIFY(makeFile(dir + "/f.txt", 1));
-        QVERIFY(makeFile(dir + "/g.log", 2));
-        for (int j = 0; j < count; ++j) {
-            if (j != i)
-                QVERIFY(makeLink(root.filePath(QString("d%1").arg(j)), dir + QString("/d%1").arg(j)));
-        }
-    }
+    QVERIFY(makeLinkMesh(root.path(), count, {"f.txt", "g.log"}));
     WalkRequest request;
     request.searchPath = root.path();
     const WalkLog ahead = runWalk(request);

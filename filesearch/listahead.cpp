@@ -155,7 +155,7 @@ void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
         // The walk skipped a directory above it while it was listed.
         giveBack(1);
         dir.release();
-    } else if (!m_stopping) {
+    } else if (!m_stopping && !isSkippedLater(dir)) {
         offer(dir);
     }
     // Under the lock, so the walk cannot miss the wake-up between its look and its wait.
@@ -169,20 +169,47 @@ void ListAhead::enter(WalkDir &dir)
     int state = WalkDir::Unclaimed;
     if (dir.state().compare_exchange_strong(state, WalkDir::Claimed, std::memory_order_acquire)) {
         listHere(dir, m_rules, false);
-        return;
+        if (!m_hasHelpers) {
+            decideEntry(dir);
+            return;
+        }
     }
+    QMutexLocker locker(&m_lock);
     // A helper has it; the failed exchange above has already seen a finished listing.
     if (state == WalkDir::Claimed) {
-        QMutexLocker locker(&m_lock);
         m_waitingFor = &dir;
         while (dir.state().load(std::memory_order_acquire) != WalkDir::Listed)
             m_listed.wait(&m_lock);
         m_waitingFor = nullptr;
     }
-    if (dir.isListedAhead()) {
-        QMutexLocker locker(&m_lock);
+    if (dir.isListedAhead())
         giveBack(1);
-    }
+    decideEntry(dir);
+}
+
+namespace {
+
+QPair<quint64, quint64> identityOf(const WalkDir &dir)
+{
+    return qMakePair(quint64(dir.device()), quint64(dir.inode()));
+}
+
+} // namespace
+
+void ListAhead::decideEntry(WalkDir &dir)
+{
+    if (!dir.isEntered())
+        return;
+    const int known = m_entered.size();
+    m_entered.insert(identityOf(dir));
+    if (m_entered.size() == known && dir.isThroughLink())
+        abandon(dir);
+}
+
+bool ListAhead::isSkippedLater(const WalkDir &dir) const
+{
+    // The walk decides later, when the set holds at least what it holds now.
+    return dir.isThroughLink() && dir.isEntered() && m_entered.contains(identityOf(dir));
 }
 
 void ListAhead::abandon(WalkDir &dir)
@@ -191,7 +218,6 @@ void ListAhead::abandon(WalkDir &dir)
         dir.release();
         return;
     }
-    QMutexLocker locker(&m_lock);
     int listedBelow = 0;
     std::vector<std::shared_ptr<WalkDir>> below{dir.shared_from_this()};
     while (!below.empty()) {

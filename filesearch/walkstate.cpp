@@ -28,16 +28,7 @@ std::shared_ptr<WalkDir> WalkState::enterNext()
     std::shared_ptr<WalkDir> dir = std::move(m_pending.back());
     m_pending.pop_back();
     m_lister.enter(*dir);
-    if (dir->isEntered() && !isFirstEntry(*dir) && dir->isThroughLink())
-        m_lister.abandon(*dir);
     return dir;
-}
-
-bool WalkState::isFirstEntry(const WalkDir &dir)
-{
-    const int known = m_entered.size();
-    m_entered.insert(qMakePair(quint64(dir.device()), quint64(dir.inode())));
-    return m_entered.size() != known;
 }
 
 int WalkState::addPending(std::shared_ptr<WalkDir> dir)

@@ -6,9 +6,6 @@
 #include "walkfilter.h"
 #include "walkrequest.h"
 
-#include <QPair>
-#include <QSet>
-
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -27,14 +24,14 @@ public:
 
     const WalkFilter &filter() const { return m_lister.filter(); }
     bool hasPending() const { return !m_pending.empty(); }
-    // Takes the front of the pending list and makes sure that it is listed. A directory
-    // reached through a link that this walk has entered before, by any path, is not entered
-    // again: it comes back with no files and no subdirectories.
+    // Takes the front of the pending list and makes sure that it is listed.
     std::shared_ptr<WalkDir> enterNext();
     // Puts a subdirectory at the front of the pending list and counts it; returns the count
     // of directories found so far.
     int addPending(std::shared_ptr<WalkDir> dir);
     int dirCount() const { return m_dirCount; }
+    // Directories that helpers have listed ahead and the walk has not yet entered.
+    int listedAhead() { return m_lister.listedAhead(); }
     // One more file handed over and counted; returns the count.
     int countFound() { return ++m_foundCount; }
     int foundCount() const { return m_foundCount; }
@@ -47,14 +44,7 @@ public:
     bool takeStepDone();
 
 private:
-    // Whether this walk enters dir's directory for the first time, by any path.
-    bool isFirstEntry(const WalkDir &dir);
-
     ListAhead m_lister;
-    // Device and inode of every directory entered. Links that lead sideways into other linked
-    // trees multiply the paths to a directory without end (as in /sys); each such directory
-    // is gone through once, and once more by a path without links.
-    QSet<QPair<quint64, quint64>> m_entered;
     // The back of the vector is the front of the pending list.
     std::vector<std::shared_ptr<WalkDir>> m_pending;
     int m_foundCount = 0;

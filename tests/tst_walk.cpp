@@ -5,6 +5,7 @@
 #include "walklog.h"
 
 #include "listahead.h"
+#include "walkstate.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -306,26 +307,32 @@ void TestWalk::skippedDirGivesBackWhatWasListedBelowIt()
     if (sched_getaffinity(0, sizeof cores, &cores) != 0 || CPU_COUNT(&cores) < 2)
         QSKIP("one core has no helpers to list ahead");
     QTemporaryDir root;
-    for (int a = 0; a < 5; ++a) {
-        for (int b = 0; b < 5; ++b) {
-            for (int c = 0; c < 5; ++c)
+    for (int a = 0; a < 4; ++a) {
+        for (int b = 0; b < 4; ++b) {
+            for (int c = 0; c < 4; ++c)
                 QVERIFY(makeDir(root.filePath(QString("top/%1/%2/%3").arg(a).arg(b).arg(c))));
         }
     }
+    // Entered after top, so it is dropped then.
+    QVERIFY(makeLink(root.filePath("top"), root.filePath("a")));
     WalkRequest request;
+    request.searchPath = root.path();
     std::atomic<bool> cancel{false};
-    ListAhead lister(request, true, &cancel);
-    const std::shared_ptr<WalkDir> start = lister.startAt(root.path());
-    lister.enter(*start);
-    WalkDir &top = *start->subdirs().front();
-    // top and the 155 directories below it fit in what may be listed ahead.
-    QTRY_COMPARE(lister.listedAhead(), 156);
-    lister.enter(top);
-    lister.abandon(top);
-    QVERIFY(top.subdirs().empty());
-    lister.finish();
-    QCOMPARE(lister.listedAhead(), 0);
-    start->release();
+    WalkState state(request, true, &cancel);
+    std::shared_ptr<WalkDir> dir = state.enterNext();
+    // Both paths to top's 85 directories fit in what may be listed ahead, and helpers list
+    // the one through a itself before top is entered.
+    QTRY_COMPARE(state.listedAhead(), 170);
+    for (;;) {
+        for (std::shared_ptr<WalkDir> &subdir : dir->subdirs())
+            state.addPending(std::move(subdir));
+        dir->release();
+        if (!state.hasPending())
+            break;
+        dir = state.enterNext();
+    }
+    QCOMPARE(state.dirCount(), 2 + 84);
+    QCOMPARE(state.listedAhead(), 0);
 }
 
 void TestWalk::listingAheadChangesNothing_data()

@@ -402,6 +402,9 @@ void TestWalk::linkedDirsEnteredOnce_data()
         << QStringList{"start/f", "outside/g", "outside/deeper/h"}
         << QStringList{"start/out>outside"} << QString("start")
         << QStringList{"start/f", "start/out/g", "start/out/deeper/h"};
+    QTest::newRow("a start that is a link counts as no link")
+        << QStringList{"real/a/f"} << QStringList{"s>real", "real/z>real/a"} << QString("s")
+        << QStringList{"s/z/f", "s/a/f"};
     // w/sub is no link itself, but its path passes through one.
     QTest::newRow("a directory below a link counts as reached through it")
         << QStringList{"a/sub/f"} << QStringList{"z>a/sub", "w>a"} << QString()

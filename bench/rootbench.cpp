@@ -5,13 +5,13 @@
 // --limit cancels a walk that has not ended after that long, and says so.
 
 #include "searchfiledata.h"
+#include "spread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTextStream>
 
-#include <algorithm>
 #include <climits>
 #include <condition_variable>
 #include <mutex>
@@ -23,29 +23,6 @@
 namespace {
 
 const char PATTERN[] = "qqzx-matches-nothing";
-
-struct Spread
-{
-    double median = 0;
-    double min = 0;
-    double max = 0;
-};
-
-Spread spreadOf(std::vector<double> v)
-{
-    Spread s;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    s.min = v.front();
-    s.max = v.back();
-    return s;
-}
-
-QString cell(const Spread &s)
-{
-    return QString("%1 [%2-%3]").arg(s.median, 0, 'f', 0).arg(s.min, 0, 'f', 0).arg(s.max, 0, 'f', 0);
-}
 
 struct WalkRun
 {
@@ -156,10 +133,10 @@ int main(int argc, char **argv)
         walkMs.push_back(w.ms);
         findMs.push_back(f);
     }
-    const Spread walkSpread = spreadOf(walkMs);
-    const Spread findSpread = spreadOf(findMs);
+    const Spread walkSpread = Spread::of(walkMs);
+    const Spread findSpread = Spread::of(findMs);
     const double ratio = walkSpread.median / findSpread.median;
-    out << "walk " << cell(walkSpread) << "; find " << cell(findSpread) << "; walk/find "
+    out << "walk " << walkSpread.text(0) << "; find " << findSpread.text(0) << "; walk/find "
         << QString::number(ratio, 'f', 2) << "; target <= 2x find: "
         << (ratio <= 2 ? "met" : "MISSED") << Qt::endl;
     return 0;

@@ -144,6 +144,7 @@ void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
     const long switches = watched ? voluntarySwitches() : 0;
     dir.list(rules, &m_openDirs, MAX_OPEN_DIRS);
     if (!m_hasHelpers) {
+        decideEntry(dir);
         dir.state().store(WalkDir::Listed, std::memory_order_relaxed);
         return;
     }
@@ -151,7 +152,11 @@ void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
     QMutexLocker locker(&m_lock);
     if (watched && !m_decided)
         noteWait(waited);
-    if (dir.isAbandoned()) {
+    if (!dir.isListedAhead()) {
+        // The walk's own listing is decided on in the same hold of the lock.
+        if (decideEntry(dir) && !m_stopping)
+            offer(dir);
+    } else if (dir.isAbandoned()) {
         // The walk skipped a directory above it while it was listed.
         giveBack(1);
         dir.release();
@@ -169,10 +174,7 @@ void ListAhead::enter(WalkDir &dir)
     int state = WalkDir::Unclaimed;
     if (dir.state().compare_exchange_strong(state, WalkDir::Claimed, std::memory_order_acquire)) {
         listHere(dir, m_rules, false);
-        if (!m_hasHelpers) {
-            decideEntry(dir);
-            return;
-        }
+        return;
     }
     QMutexLocker locker(&m_lock);
     // A helper has it; the failed exchange above has already seen a finished listing.
@@ -196,14 +198,16 @@ QPair<quint64, quint64> identityOf(const WalkDir &dir)
 
 } // namespace
 
-void ListAhead::decideEntry(WalkDir &dir)
+bool ListAhead::decideEntry(WalkDir &dir)
 {
     if (!dir.isEntered())
-        return;
+        return true;
     const int known = m_entered.size();
     m_entered.insert(identityOf(dir));
-    if (m_entered.size() == known && dir.isThroughLink())
-        abandon(dir);
+    if (m_entered.size() != known || !dir.isThroughLink())
+        return true;
+    abandon(dir);
+    return false;
 }
 
 bool ListAhead::isSkippedLater(const WalkDir &dir) const
@@ -214,12 +218,9 @@ bool ListAhead::isSkippedLater(const WalkDir &dir) const
 
 void ListAhead::abandon(WalkDir &dir)
 {
-    if (!m_hasHelpers) {
-        dir.release();
-        return;
-    }
+    std::vector<std::shared_ptr<WalkDir>> below = std::move(dir.subdirs());
+    dir.release();
     int listedBelow = 0;
-    std::vector<std::shared_ptr<WalkDir>> below{dir.shared_from_this()};
     while (!below.empty()) {
         const std::shared_ptr<WalkDir> at = std::move(below.back());
         below.pop_back();
@@ -228,8 +229,7 @@ void ListAhead::abandon(WalkDir &dir)
         // its helper, under this lock.
         if (at->state().load(std::memory_order_acquire) != WalkDir::Listed)
             continue;
-        if (at.get() != &dir && at->isListedAhead())
-            ++listedBelow;
+        ++listedBelow;
         for (std::shared_ptr<WalkDir> &subdir : at->subdirs())
             below.push_back(std::move(subdir));
         at->release();

@@ -69,8 +69,8 @@ private:
     void offer(WalkDir &dir);
     // The next three with m_lock held where there are helpers.
     // Notes that the walk enters dir, or drops it when it is reached through a link to a
-    // directory entered before.
-    void decideEntry(WalkDir &dir);
+    // directory entered before; true if the walk goes into it.
+    bool decideEntry(WalkDir &dir);
     // Whether the walk, once it gets to dir, will drop it: then nothing below it is offered.
     bool isSkippedLater(const WalkDir &dir) const;
     // Nothing below dir is entered: what helpers have listed below it is dropped, and no

@@ -156,7 +156,7 @@ void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
         // The walk's own listing is decided on in the same hold of the lock.
         if (decideEntry(dir) && !m_stopping)
             offer(dir);
-    } else if (dir.isAbandoned()) {
+    } else if (dir.isSkipped()) {
         // The walk skipped a directory above it while it was listed.
         giveBack(1);
         dir.release();
@@ -206,7 +206,7 @@ bool ListAhead::decideEntry(WalkDir &dir)
     m_entered.insert(identityOf(dir));
     if (m_entered.size() != known || !dir.isThroughLink())
         return true;
-    abandon(dir);
+    skip(dir);
     return false;
 }
 
@@ -216,7 +216,7 @@ bool ListAhead::isSkippedLater(const WalkDir &dir) const
     return dir.isThroughLink() && dir.isEntered() && m_entered.contains(identityOf(dir));
 }
 
-void ListAhead::abandon(WalkDir &dir)
+void ListAhead::skip(WalkDir &dir)
 {
     std::vector<std::shared_ptr<WalkDir>> below = std::move(dir.subdirs());
     dir.release();
@@ -224,9 +224,9 @@ void ListAhead::abandon(WalkDir &dir)
     while (!below.empty()) {
         const std::shared_ptr<WalkDir> at = std::move(below.back());
         below.pop_back();
-        at->abandon();
-        // One still unclaimed is dropped when it comes up; one being listed is dropped by
-        // its helper, under this lock.
+        at->markSkipped();
+        // One still unclaimed is passed over when a helper comes to it; one being listed is
+        // freed by its helper, under this lock.
         if (at->state().load(std::memory_order_acquire) != WalkDir::Listed)
             continue;
         ++listedBelow;
@@ -266,7 +266,7 @@ bool ListAhead::claimNext(std::shared_ptr<WalkDir> *claimed)
         std::pop_heap(m_known.begin(), m_known.end(), entersLater);
         std::shared_ptr<WalkDir> dir = std::move(m_known.back());
         m_known.pop_back();
-        if (dir->isAbandoned())
+        if (dir->isSkipped())
             continue;
         int state = WalkDir::Unclaimed;
         // The walk may have got to it first.

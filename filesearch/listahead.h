@@ -68,14 +68,14 @@ private:
     // With m_lock held.
     void offer(WalkDir &dir);
     // The next three with m_lock held where there are helpers.
-    // Notes that the walk enters dir, or drops it when it is reached through a link to a
+    // Notes that the walk enters dir, or skips it when it is reached through a link to a
     // directory entered before; true if the walk goes into it.
     bool decideEntry(WalkDir &dir);
-    // Whether the walk, once it gets to dir, will drop it: then nothing below it is offered.
+    // Whether the walk, once it gets to dir, will skip it: then nothing below it is offered.
     bool isSkippedLater(const WalkDir &dir) const;
-    // Nothing below dir is entered: what helpers have listed below it is dropped, and no
-    // helper lists further below it.
-    void abandon(WalkDir &dir);
+    // The walk does not go into dir: it is left with no files and no subdirectories, what
+    // helpers have listed below it is freed, and no helper lists further below it.
+    void skip(WalkDir &dir);
     // Directories listed ahead that are entered, or will never be, make room for others; with
     // m_lock held.
     void giveBack(int count);

@@ -42,8 +42,8 @@ public:
     bool isThroughLink() const { return m_throughLink; }
     // The walk will never enter it: it, or a directory above it, was skipped. Set and read with
     // the listing ahead's lock held, where there is one.
-    bool isAbandoned() const { return m_abandoned.load(std::memory_order_relaxed); }
-    void abandon() { m_abandoned.store(true, std::memory_order_relaxed); }
+    bool isSkipped() const { return m_skipped.load(std::memory_order_relaxed); }
+    void markSkipped() { m_skipped.store(true, std::memory_order_relaxed); }
     // The path of an entry of its listing: its own path, a slash and the entry's name.
     QString pathOf(const ListedEntry &entry) const;
     std::atomic<int> &state() { return m_state; }
@@ -72,7 +72,7 @@ private:
     const int m_rank;
     const bool m_throughLink;
     std::shared_ptr<DirHandle> m_parentFd;
-    std::atomic<bool> m_abandoned{false};
+    std::atomic<bool> m_skipped{false};
     std::atomic<int> m_state{Unclaimed};
     bool m_listedAhead = false;
     bool m_entered = false;

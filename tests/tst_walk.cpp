@@ -322,7 +322,8 @@ void TestWalk::skippedDirGivesBackWhatWasListedBelowIt()
     std::shared_ptr<WalkDir> dir = state.enterNext();
     // Both paths to top's 85 directories fit in what may be listed ahead, and helpers list
     // the one through a itself before top is entered.
-    QTRY_COMPARE(state.listedAhead(), 170);
+    QVERIFY(2 * 85 <= ListAhead::MAX_AHEAD);
+    QTRY_COMPARE(state.listedAhead(), 2 * 85);
     for (;;) {
         for (std::shared_ptr<WalkDir> &subdir : dir->subdirs())
             state.addPending(std::move(subdir));

@@ -322,7 +322,7 @@ void TestWalk::skippedDirGivesBackWhatWasListedBelowIt()
     std::shared_ptr<WalkDir> dir = state.enterNext();
     // Both paths to top's 85 directories fit in what may be listed ahead, and helpers list
     // the one through a itself before top is entered.
-    QVERIFY(2 * 85 <= ListAhead::MAX_AHEAD);
+    static_assert(2 * 85 <= ListAhead::MAX_AHEAD, "both paths must fit in the budget");
     QTRY_COMPARE(state.listedAhead(), 2 * 85);
     for (;;) {
         for (std::shared_ptr<WalkDir> &subdir : dir->subdirs())

@@ -1,7 +1,6 @@
 #ifndef DIRLISTING_H
 #define DIRLISTING_H
 
-#include <QByteArray>
 #include <QString>
 #include <QStringRef>
 #include <QStringView>
@@ -12,6 +11,7 @@
 #include <sys/types.h>
 
 class WalkFilter;
+struct SpareBuffers;
 
 // What the filter chain and the found-file record need of a file's metadata, read in one
 // statx call. Times are milliseconds since the epoch, compared as integers: QFileInfo's
@@ -57,8 +57,13 @@ struct ListedEntry
     int textSize = 0;
     int nativeOffset = 0; // the raw name with its terminator, in the listing's name buffer
     int nativeSize = 0;
-    int keyOffset = 0; // the lower-cased name, in the listing's ASCII or UTF-16 keys
+    // A name of other than ASCII has its lower-cased name in the listing's UTF-16 keys; an
+    // ASCII name is its own key, lower-cased as it is compared.
+    int keyOffset = 0;
     int keySize = 0;
+    // The first eight bytes of an ASCII name's key, the first in the highest byte and zeros
+    // past its end: one comparison orders most pairs of names.
+    quint64 keyPrefix = 0;
     // The entry itself, a link's own for a link, as a stat of its name reports it: what a
     // deletion finds there later. The listing's own inode numbers can differ from that (as on
     // an overlay file system).
@@ -107,12 +112,16 @@ public:
     }
     const char *nativeName(const ListedEntry &entry) const
     {
-        return m_names.constData() + entry.nativeOffset;
+        return m_names.data() + entry.nativeOffset;
     }
 
 private:
     // Each returns false if the listing gave up on its stop.
     bool read(const ListingRules &rules);
+    // Puts the name after the text and names already kept, where the next entry goes; an
+    // entry that is kept then keeps it. False for a name that does not decode.
+    bool stageName(const char *raw, size_t size, ListedEntry *entry);
+    void keepName(ListedEntry *entry);
     bool testFiles(const ListingRules &rules);
     // The clock is read only once the stop is set.
     bool shouldStop(const ListingStop &stop, size_t done) const
@@ -124,6 +133,9 @@ private:
     bool lessByName(const ListedEntry &a, const ListedEntry &b) const;
     ushort keyUnit(const ListedEntry &entry, int i) const;
     void close();
+    // Buffers come from and go back to a few kept for the thread's next listings.
+    void takeSpareBuffers();
+    void swapBuffers(SpareBuffers *spare);
 
     int m_fd = -1;
     dev_t m_device = 0;
@@ -132,9 +144,9 @@ private:
     qint64 m_startNs = 0;
     size_t m_entriesRead = 0;
     QString m_text;
+    int m_textKept = 0; // m_text's size outside read(); in it, the text of the entries kept
     QString m_keys;
-    QByteArray m_asciiKeys;
-    QByteArray m_names;
+    std::vector<char> m_names;
     std::vector<ListedEntry> m_dirs;
     std::vector<ListedEntry> m_files;
 };

@@ -3,7 +3,6 @@
 #include "walkfilter.h"
 
 #include <QFile>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -84,11 +83,12 @@ char lowerAscii(char c)
 // numbers these order as the bytes do, and a shorter name's zeros order it first.
 quint64 keyPrefixOf(const char *name, size_t size)
 {
-    char bytes[8] = {};
-    memcpy(bytes, name, std::min(size, sizeof bytes));
-    for (char &c : bytes)
-        c = lowerAscii(c);
-    return qFromBigEndian<quint64>(bytes);
+    const size_t head = std::min(size, size_t(8));
+    quint64 prefix = 0;
+    for (size_t i = 0; i < head; ++i)
+        prefix = prefix << 8 | uchar(lowerAscii(name[i]));
+    // Names are never empty.
+    return prefix << 8 * (8 - head);
 }
 
 // A name that the locale's encoding cannot carry decodes to a text that encodes back to other
@@ -115,6 +115,7 @@ struct SpareBuffers
     std::vector<char> names;
     std::vector<ListedEntry> dirs;
     std::vector<ListedEntry> files;
+    std::vector<ListedEntry> leftOut;
 };
 
 namespace {
@@ -151,6 +152,7 @@ void DirListing::clear()
     close();
     m_dirs.clear();
     m_files.clear();
+    m_leftOut.clear();
     m_names.clear();
     m_text.resize(0);
     m_textKept = 0;
@@ -160,6 +162,7 @@ void DirListing::clear()
         || kept.size() >= MAX_SPARES) {
         m_dirs.shrink_to_fit();
         m_files.shrink_to_fit();
+        m_leftOut.shrink_to_fit();
         m_names.shrink_to_fit();
         m_text.clear();
         return;
@@ -183,6 +186,19 @@ void DirListing::swapBuffers(SpareBuffers *spare)
     m_names.swap(spare->names);
     m_dirs.swap(spare->dirs);
     m_files.swap(spare->files);
+    m_leftOut.swap(spare->leftOut);
+}
+
+bool DirListing::firstFileLeftOut() const
+{
+    if (m_leftOut.empty())
+        return false;
+    const ListedEntry *first = &m_leftOut.front();
+    for (const ListedEntry &file : m_leftOut) {
+        if (lessByName(file, *first))
+            first = &file;
+    }
+    return m_files.empty() || lessByName(*first, m_files.front());
 }
 
 bool DirListing::hasRunLong(size_t done) const
@@ -207,7 +223,7 @@ void DirListing::list(int atFd, const char *path, const ListingRules &rules)
     }
     m_device = st.st_dev;
     m_inode = st.st_ino;
-    if (!read(rules) || !testFiles(rules) || !sortByName(m_dirs, rules.stop)
+    if (!read(rules) || !readFileMeta(rules) || !sortByName(m_dirs, rules.stop)
         || !sortByName(m_files, rules.stop)) {
         clear();
         m_abandoned = true;
@@ -269,11 +285,14 @@ bool DirListing::read(const ListingRules &rules)
                     entry.inode = own.st_ino;
                 }
             }
+            // A file that fails the name tests is never handed over: it is kept apart and
+            // needs no place in the order.
+            const bool leftOut = !isDir && rules.filter && !rules.filter->passesName(name(entry));
             entry.nativeOffset = int(m_names.size());
             entry.nativeSize = int(size);
             m_names.insert(m_names.end(), d->d_name, d->d_name + size + 1); // with its terminator, for statx
             keepName(&entry);
-            (isDir ? m_dirs : m_files).push_back(entry);
+            (isDir ? m_dirs : leftOut ? m_leftOut : m_files).push_back(entry);
         }
         m_text.resize(m_textKept);
     }
@@ -320,15 +339,13 @@ void DirListing::keepName(ListedEntry *entry)
     m_keys.append(key);
 }
 
-bool DirListing::testFiles(const ListingRules &rules)
+bool DirListing::readFileMeta(const ListingRules &rules)
 {
-    size_t tested = 0;
+    size_t done = 0;
     for (ListedEntry &file : m_files) {
-        // A slow pattern over a few names takes as long as a quick one over many.
-        if (shouldStop(rules.stop, m_entriesRead + tested++))
+        if (shouldStop(rules.stop, m_entriesRead + done++))
             return false;
-        file.passesName = !rules.filter || rules.filter->passesName(name(file));
-        if (!file.passesName || file.hasMeta)
+        if (file.hasMeta)
             continue;
         unsigned mode = 0;
         // A file gone or replaced since the listing is simply not found.
@@ -381,29 +398,29 @@ ushort DirListing::keyUnit(const ListedEntry &entry, int i) const
 bool DirListing::sortByName(std::vector<ListedEntry> &entries, const ListingStop &stop)
 {
     const size_t count = entries.size();
-    // Most pairs of ASCII names differ in their first eight bytes.
-    const auto lessEntry = [this](const ListedEntry &a, const ListedEntry &b) {
-        if (a.isAscii && b.isAscii && a.keyPrefix != b.keyPrefix)
-            return a.keyPrefix < b.keyPrefix;
-        return lessByName(a, b);
+    // Sorted as small keys beside the entries' places, then the entries moved once: most
+    // pairs of ASCII names differ in their first eight bytes, and the entries are large.
+    const auto less = [this, &entries](const SortKey &a, const SortKey &b) {
+        if (a.isAscii && b.isAscii && a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return lessByName(entries[size_t(a.index)], entries[size_t(b.index)]);
     };
-    // Most directories are small: sorted in place, with no scratch space to allocate.
+    // Most directories are small: sorted on the stack, with no scratch space to allocate.
     if (count <= SMALL_SORT) {
-        for (size_t i = 1; i < count; ++i) {
-            const ListedEntry moved = entries[i];
+        SortKey keys[SMALL_SORT];
+        for (size_t i = 0; i < count; ++i) {
+            const SortKey moved = sortKey(entries, i);
             size_t j = i;
-            for (; j > 0 && lessEntry(moved, entries[j - 1]); --j)
-                entries[j] = entries[j - 1];
-            entries[j] = moved;
+            for (; j > 0 && less(moved, keys[j - 1]); --j)
+                keys[j] = keys[j - 1];
+            keys[j] = moved;
         }
+        moveToOrder(entries, keys);
         return true;
     }
-    std::vector<int> order(count);
+    std::vector<SortKey> order(count);
     for (size_t i = 0; i < count; ++i)
-        order[i] = int(i);
-    const auto less = [&](int a, int b) {
-        return lessEntry(entries[size_t(a)], entries[size_t(b)]);
-    };
+        order[i] = sortKey(entries, i);
     for (size_t from = 0; from < count; from += SORT_RUN) {
         std::sort(order.begin() + long(from), order.begin() + long(std::min(from + SORT_RUN, count)),
                   less);
@@ -411,7 +428,7 @@ bool DirListing::sortByName(std::vector<ListedEntry> &entries, const ListingStop
             return false;
     }
     // The runs are merged pairwise; names are unique within a directory, so the order is total.
-    std::vector<int> merged(count > SORT_RUN ? count : 0);
+    std::vector<SortKey> merged(count > SORT_RUN ? count : 0);
     for (size_t width = SORT_RUN; width < count; width *= 2) {
         for (size_t from = 0; from < count; from += 2 * width) {
             const auto begin = order.begin() + long(from);
@@ -423,10 +440,34 @@ bool DirListing::sortByName(std::vector<ListedEntry> &entries, const ListingStop
         }
         order.swap(merged);
     }
-    std::vector<ListedEntry> sorted;
-    sorted.reserve(count);
-    for (int i : order)
-        sorted.push_back(entries[size_t(i)]);
-    std::copy(sorted.begin(), sorted.end(), entries.begin());
+    moveToOrder(entries, order.data());
     return true;
+}
+
+DirListing::SortKey DirListing::sortKey(const std::vector<ListedEntry> &entries, size_t i)
+{
+    const ListedEntry &entry = entries[i];
+    return {entry.keyPrefix, int(i), entry.isAscii};
+}
+
+// Entry keys[i].index goes to place i: each cycle of places is followed once, holding one
+// entry aside.
+void DirListing::moveToOrder(std::vector<ListedEntry> &entries, SortKey *keys)
+{
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (keys[i].index == int(i))
+            continue;
+        const ListedEntry held = entries[i];
+        size_t to = i;
+        for (;;) {
+            const size_t from = size_t(keys[to].index);
+            keys[to].index = int(to);
+            if (from == i) {
+                entries[to] = held;
+                break;
+            }
+            entries[to] = entries[from];
+            to = from;
+        }
+    }
 }

@@ -71,7 +71,6 @@ struct ListedEntry
     quint64 inode = 0;
     FileMeta meta;
     bool isAscii = false;
-    bool passesName = false; // files: passed every name test
     bool hasMeta = false;    // files: meta read, the entry still a regular file (or a link to one)
 };
 
@@ -91,8 +90,8 @@ public:
     DirListing &operator=(const DirListing &) = delete;
 
     // Opens path relative to the open directory atFd (or the working directory for AT_FDCWD),
-    // reads it, tests the files' names and sorts both listings; they stay empty if it can't
-    // be read. A listing that finds the stop set once it has read many entries, or has run
+    // reads it, keeps the files that pass the name tests, reads their metadata and sorts both
+    // listings; they stay empty if it can't be read. A listing that finds the stop set once it has read many entries, or has run
     // for a while, is abandoned, however large the directory: both listings are left empty.
     // A small, quick one is finished, so a cancel still sees the first files of a directory.
     void list(int atFd, const char *path, const ListingRules &rules);
@@ -105,7 +104,12 @@ public:
     dev_t device() const { return m_device; }
     ino_t inode() const { return m_inode; }
     const std::vector<ListedEntry> &dirs() const { return m_dirs; }
+    // Only the files that pass the name tests.
     const std::vector<ListedEntry> &files() const { return m_files; }
+    // Whether the first file in name order is one that failed the name tests: a cancel seen
+    // before any file of the directory is handed over stops the walk there, with nothing
+    // handed over and no message.
+    bool firstFileLeftOut() const;
     QStringRef name(const ListedEntry &entry) const
     {
         return QStringRef(&m_text, entry.textOffset, entry.textSize);
@@ -122,14 +126,22 @@ private:
     // entry that is kept then keeps it. False for a name that does not decode.
     bool stageName(const char *raw, size_t size, ListedEntry *entry);
     void keepName(ListedEntry *entry);
-    bool testFiles(const ListingRules &rules);
+    bool readFileMeta(const ListingRules &rules);
     // The clock is read only once the stop is set.
     bool shouldStop(const ListingStop &stop, size_t done) const
     {
         return stop.isSet() && hasRunLong(done);
     }
     bool hasRunLong(size_t done) const;
+    struct SortKey
+    {
+        quint64 prefix;
+        int index;
+        bool isAscii;
+    };
     bool sortByName(std::vector<ListedEntry> &entries, const ListingStop &stop);
+    static SortKey sortKey(const std::vector<ListedEntry> &entries, size_t i);
+    static void moveToOrder(std::vector<ListedEntry> &entries, SortKey *keys);
     bool lessByName(const ListedEntry &a, const ListedEntry &b) const;
     ushort keyUnit(const ListedEntry &entry, int i) const;
     void close();
@@ -149,6 +161,7 @@ private:
     std::vector<char> m_names;
     std::vector<ListedEntry> m_dirs;
     std::vector<ListedEntry> m_files;
+    std::vector<ListedEntry> m_leftOut; // files that failed the name tests, unsorted
 };
 
 #endif

@@ -29,6 +29,8 @@ private slots:
     void cancelStopsAfterTheDirectory();
     void cancelSeenWhileTestingFiles_data();
     void cancelSeenWhileTestingFiles();
+    void cancelSeenAfterAFirstFileThatPasses_data();
+    void cancelSeenAfterAFirstFileThatPasses();
     void cancelAbandonsALargeListing();
     void cancelAbandonsAListingAhead();
     void listingAheadChangesNothing_data();
@@ -242,6 +244,38 @@ void TestWalk::cancelSeenWhileTestingFiles()
     QCOMPARE(log.events, (QStringList{"msg 2 1 ", "end"}));
     QCOMPARE(log.fileNums, 0);
     QVERIFY(log.doneBeforeEnd);
+}
+
+void TestWalk::cancelSeenAfterAFirstFileThatPasses_data()
+{
+    QTest::addColumn<WalkRequest>("request");
+    WalkRequest pattern;
+    pattern.isFileNameRe = true;
+    pattern.fileNameRe = "match";
+    WalkRequest suffix;
+    suffix.isFileSuffixType = true;
+    suffix.fileSuffixType = QStringList{"log"};
+    QTest::newRow("name pattern") << pattern;
+    QTest::newRow("suffix") << suffix;
+}
+
+void TestWalk::cancelSeenAfterAFirstFileThatPasses()
+{
+    QFETCH(WalkRequest, request);
+    // The first file in name order passes, many that fail follow it, and one more that passes.
+    QTemporaryDir root;
+    QVERIFY(makeFile(root.filePath("a-match.log")));
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(makeFile(root.filePath(QString("n%1.txt").arg(i, 3, 10, QChar('0')))));
+    QVERIFY(makeFile(root.filePath("zz-match.log")));
+    request.searchPath = root.path();
+    const WalkLog log = runWalk(request, {}, [](SearchFileData &worker, const WalkLog &soFar) {
+        if (soFar.events.last().startsWith("msg 2 "))
+            worker.setCancel(true);
+    });
+    QCOMPARE(log.events, (QStringList{"msg 2 0 ", "file " + root.filePath("a-match.log"),
+                                      "msg 1 0 compare canceled ...", "end"}));
+    QCOMPARE(log.fileNums, 0);
 }
 
 namespace {

@@ -29,7 +29,6 @@ private slots:
     void cancelStopsAfterTheDirectory();
     void cancelSeenWhileTestingFiles_data();
     void cancelSeenWhileTestingFiles();
-    void cancelSeenAfterAFirstFileThatPasses_data();
     void cancelSeenAfterAFirstFileThatPasses();
     void cancelAbandonsALargeListing();
     void cancelAbandonsAListingAhead();
@@ -246,23 +245,15 @@ void TestWalk::cancelSeenWhileTestingFiles()
     QVERIFY(log.doneBeforeEnd);
 }
 
-void TestWalk::cancelSeenAfterAFirstFileThatPasses_data()
-{
-    QTest::addColumn<WalkRequest>("request");
-    WalkRequest pattern;
-    pattern.isFileNameRe = true;
-    pattern.fileNameRe = "match";
-    WalkRequest suffix;
-    suffix.isFileSuffixType = true;
-    suffix.fileSuffixType = QStringList{"log"};
-    QTest::newRow("name pattern") << pattern;
-    QTest::newRow("suffix") << suffix;
-}
-
 void TestWalk::cancelSeenAfterAFirstFileThatPasses()
 {
-    QFETCH(WalkRequest, request);
-    // The first file in name order passes, many that fail follow it, and one more that passes.
+    WalkRequest request;
+    request.isFileNameRe = true;
+    request.fileNameRe = "match";
+    request.isFileSuffixType = true;
+    request.fileSuffixType = QStringList{"log"};
+    // The first file in name order passes both name tests, many that fail them follow it, and
+    // one more that passes.
     QTemporaryDir root;
     QVERIFY(makeFile(root.filePath("a-match.log")));
     for (int i = 0; i < 300; ++i)

@@ -115,7 +115,6 @@ struct SpareBuffers
     std::vector<char> names;
     std::vector<ListedEntry> dirs;
     std::vector<ListedEntry> files;
-    std::vector<ListedEntry> leftOut;
 };
 
 namespace {
@@ -152,7 +151,7 @@ void DirListing::clear()
     close();
     m_dirs.clear();
     m_files.clear();
-    m_leftOut.clear();
+    m_hasLeftOut = false;
     m_names.clear();
     m_text.resize(0);
     m_textKept = 0;
@@ -162,7 +161,6 @@ void DirListing::clear()
         || kept.size() >= MAX_SPARES) {
         m_dirs.shrink_to_fit();
         m_files.shrink_to_fit();
-        m_leftOut.shrink_to_fit();
         m_names.shrink_to_fit();
         m_text.clear();
         return;
@@ -186,19 +184,11 @@ void DirListing::swapBuffers(SpareBuffers *spare)
     m_names.swap(spare->names);
     m_dirs.swap(spare->dirs);
     m_files.swap(spare->files);
-    m_leftOut.swap(spare->leftOut);
 }
 
 bool DirListing::firstFileLeftOut() const
 {
-    if (m_leftOut.empty())
-        return false;
-    const ListedEntry *first = &m_leftOut.front();
-    for (const ListedEntry &file : m_leftOut) {
-        if (lessByName(file, *first))
-            first = &file;
-    }
-    return m_files.empty() || lessByName(*first, m_files.front());
+    return m_hasLeftOut && (m_files.empty() || lessByName(m_firstLeftOut, m_files.front()));
 }
 
 bool DirListing::hasRunLong(size_t done) const
@@ -285,14 +275,14 @@ bool DirListing::read(const ListingRules &rules)
                     entry.inode = own.st_ino;
                 }
             }
-            // A file that fails the name tests is never handed over: it is kept apart and
-            // needs no place in the order.
-            const bool leftOut = !isDir && rules.filter && !rules.filter->passesName(name(entry));
-            entry.nativeOffset = int(m_names.size());
-            entry.nativeSize = int(size);
-            m_names.insert(m_names.end(), d->d_name, d->d_name + size + 1); // with its terminator, for statx
-            keepName(&entry);
-            (isDir ? m_dirs : leftOut ? m_leftOut : m_files).push_back(entry);
+            // A file that fails the name tests is never handed over: it needs no place in the
+            // listing, nor in its order.
+            if (!isDir && rules.filter && !rules.filter->passesName(name(entry))) {
+                noteLeftOut(&entry, d->d_name, size);
+                continue;
+            }
+            keepName(&entry, d->d_name, size);
+            (isDir ? m_dirs : m_files).push_back(entry);
         }
         m_text.resize(m_textKept);
     }
@@ -327,8 +317,11 @@ bool DirListing::stageName(const char *raw, size_t size, ListedEntry *entry)
     return true;
 }
 
-void DirListing::keepName(ListedEntry *entry)
+void DirListing::keepName(ListedEntry *entry, const char *raw, size_t size)
 {
+    entry->nativeOffset = int(m_names.size());
+    entry->nativeSize = int(size);
+    m_names.insert(m_names.end(), raw, raw + size + 1); // with its terminator, for statx
     m_textKept += entry->textSize;
     if (entry->isAscii)
         return;
@@ -337,6 +330,26 @@ void DirListing::keepName(ListedEntry *entry)
     entry->keyOffset = m_keys.size();
     entry->keySize = key.size();
     m_keys.append(key);
+}
+
+void DirListing::noteLeftOut(ListedEntry *entry, const char *raw, size_t size)
+{
+    // Most lose to the first one so far on their sort keys alone, and keep nothing.
+    if (m_hasLeftOut && entry->isAscii && m_firstLeftOut.isAscii
+        && entry->keyPrefix > m_firstLeftOut.keyPrefix)
+        return;
+    const size_t namesKept = m_names.size();
+    const int textKept = m_textKept;
+    const int keysKept = m_keys.size();
+    keepName(entry, raw, size);
+    if (!m_hasLeftOut || lessByName(*entry, m_firstLeftOut)) {
+        m_firstLeftOut = *entry;
+        m_hasLeftOut = true;
+        return;
+    }
+    m_names.resize(namesKept);
+    m_textKept = textKept;
+    m_keys.resize(keysKept);
 }
 
 bool DirListing::readFileMeta(const ListingRules &rules)

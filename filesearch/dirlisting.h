@@ -125,7 +125,9 @@ private:
     // Puts the name after the text and names already kept, where the next entry goes; an
     // entry that is kept then keeps it. False for a name that does not decode.
     bool stageName(const char *raw, size_t size, ListedEntry *entry);
-    void keepName(ListedEntry *entry);
+    void keepName(ListedEntry *entry, const char *raw, size_t size);
+    // A file that failed the name tests; its name is kept only while it is the first of them.
+    void noteLeftOut(ListedEntry *entry, const char *raw, size_t size);
     bool readFileMeta(const ListingRules &rules);
     // The clock is read only once the stop is set.
     bool shouldStop(const ListingStop &stop, size_t done) const
@@ -161,7 +163,9 @@ private:
     std::vector<char> m_names;
     std::vector<ListedEntry> m_dirs;
     std::vector<ListedEntry> m_files;
-    std::vector<ListedEntry> m_leftOut; // files that failed the name tests, unsorted
+    // Of the files that failed the name tests, the first in name order.
+    bool m_hasLeftOut = false;
+    ListedEntry m_firstLeftOut;
 };
 
 #endif

@@ -91,8 +91,9 @@ public:
 
     // Opens path relative to the open directory atFd (or the working directory for AT_FDCWD),
     // reads it, keeps the files that pass the name tests, reads their metadata and sorts both
-    // listings; they stay empty if it can't be read. A listing that finds the stop set once it has read many entries, or has run
-    // for a while, is abandoned, however large the directory: both listings are left empty.
+    // listings; they stay empty if it can't be read. A listing that finds the stop set once it
+    // has read many entries, or has run for a while, is abandoned, however large the
+    // directory: both listings are left empty.
     // A small, quick one is finished, so a cancel still sees the first files of a directory.
     void list(int atFd, const char *path, const ListingRules &rules);
     bool isListed() const { return m_fd >= 0; }
@@ -106,9 +107,9 @@ public:
     const std::vector<ListedEntry> &dirs() const { return m_dirs; }
     // Only the files that pass the name tests.
     const std::vector<ListedEntry> &files() const { return m_files; }
-    // Whether the first file in name order is one that failed the name tests: a cancel seen
-    // before any file of the directory is handed over stops the walk there, with nothing
-    // handed over and no message.
+    // Whether the first file in name order is one that failed the name tests: where a file
+    // loop over every listed file would meet a cancel that is already set, before handing
+    // anything over.
     bool firstFileLeftOut() const;
     QStringRef name(const ListedEntry &entry) const
     {
@@ -122,8 +123,9 @@ public:
 private:
     // Each returns false if the listing gave up on its stop.
     bool read(const ListingRules &rules);
-    // Puts the name after the text and names already kept, where the next entry goes; an
-    // entry that is kept then keeps it. False for a name that does not decode.
+    // Puts the name's text after the text already kept, where the next entry's goes; keepName
+    // then keeps it, with the raw name, for an entry that stays. False for a name that does
+    // not decode.
     bool stageName(const char *raw, size_t size, ListedEntry *entry);
     void keepName(ListedEntry *entry, const char *raw, size_t size);
     // A file that failed the name tests; its name is kept only while it is the first of them.

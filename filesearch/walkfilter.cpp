@@ -47,6 +47,8 @@ bool containsUnits(QStringView text, QStringView part)
 {
     if (part.isEmpty())
         return true;
+    if (part.size() > text.size())
+        return false;
     const QChar first = part.front();
     const QStringView rest = part.mid(1);
     const QChar *end = text.data() + text.size() - part.size();

@@ -18,15 +18,10 @@ QString fdTime(const QDateTime &t)
     return t.toUTC().toString("yyyy-MM-ddThh:mm:ss.zzzZ");
 }
 
-bool endsInLog(const char *name, size_t size)
-{
-    return size > 4 && std::strcmp(name + size - 4, ".log") == 0;
-}
-
 // Of the tree's names, the suffix test "log" passes exactly these.
 bool statsLog(const char *name, size_t size)
 {
-    return endsInLog(name, size);
+    return size > 4 && std::strcmp(name + size - 4, ".log") == 0;
 }
 
 bool statsEvery(const char *, size_t)
@@ -36,7 +31,7 @@ bool statsEvery(const char *, size_t)
 
 bool statsLogFromAToM(const char *name, size_t size)
 {
-    return endsInLog(name, size) && name[0] >= 'a' && name[0] <= 'm';
+    return statsLog(name, size) && name[0] >= 'a' && name[0] <= 'm';
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 //                  [--cold | --cold-loop] [--tools walk,no-ahead,find,fd,floor,floor-stat]
 
 #include "coldcache.h"
+#include "spread.h"
 #include "toolrunner.h"
 
 #include <QCoreApplication>
@@ -20,31 +21,6 @@
 #include <sched.h>
 
 namespace {
-
-struct Spread
-{
-    double median = 0;
-    double min = 0;
-    double max = 0;
-};
-
-Spread spreadOf(std::vector<double> v)
-{
-    Spread s;
-    if (v.empty())
-        return s;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    s.min = v.front();
-    s.max = v.back();
-    return s;
-}
-
-QString cell(const Spread &s)
-{
-    return QString("%1 [%2-%3]").arg(s.median, 0, 'f', 1).arg(s.min, 0, 'f', 0).arg(s.max, 0, 'f', 0);
-}
 
 // What differs between the walk's paths and another tool's, or nothing when they agree.
 QString difference(QStringList walkPaths, QStringList other)
@@ -192,7 +168,7 @@ QStringList timeRuns(ToolRunner &runner, ColdCache &cache, const BenchCase &job,
         }
     }
     for (int t = 0; t < TOOL_COUNT; ++t)
-        m.times[t] = spreadOf(ms[t]);
+        m.times[t] = Spread::of(ms[t]);
     return problems;
 }
 
@@ -242,7 +218,7 @@ QString timeRow(const QString &name, const Measured &m)
 {
     QString row = QString("%1").arg(name, -23);
     for (int t = 0; t < TOOL_COUNT; ++t)
-        row += QString(" %1").arg(m.ran[t] ? cell(m.times[t]) : QString("-"), -22);
+        row += QString(" %1").arg(m.ran[t] ? m.times[t].text(1) : QString("-"), -22);
     return row;
 }
 

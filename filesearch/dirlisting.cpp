@@ -260,6 +260,7 @@ bool DirListing::read(const ListingRules &rules)
             } else if (!isDir && !isLink && d->d_type != DT_REG) {
                 continue; // sockets, fifos, devices
             }
+            entry.isLink = isLink;
             if (isLink) {
                 // A link is taken for what it points to; a broken one is left out.
                 unsigned mode = 0;

@@ -71,6 +71,7 @@ struct ListedEntry
     quint64 inode = 0;
     FileMeta meta;
     bool isAscii = false;
+    bool isLink = false;     // a symbolic link, listed as what it points to
     bool hasMeta = false;    // files: meta read, the entry still a regular file (or a link to one)
 };
 

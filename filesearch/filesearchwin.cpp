@@ -1,7 +1,9 @@
 #include "filesearchwin.h"
 
 #include "confirmedfile.h"
+#include "enterkeyfilter.h"
 #include "filehelpers.h"
+#include "fileopener.h"
 #include "filesearchexport.h"
 #include "plaintooltip.h"
 #include "progresswin.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -132,6 +135,26 @@ FileSearchWin::FileSearchWin(QWidget *parent)
     connect(ui.treeWidget->header(), SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
             SLOT(on_sort(int, Qt::SortOrder)));
 
+    // Enter in a text or number field searches as "Search" does. Its returnPressed() is no
+    // trigger: a drop onto the directory field emits it too, and must only change the text.
+    auto *searchKeys = new EnterKeyFilter(this);
+    for (QWidget *field : std::initializer_list<QWidget *>{ui.searchDirLineEdit, ui.fileNameRe, ui.fileSuffixType,
+                                                          ui.fileSizeGreaterThan, ui.maxResultNum})
+        searchKeys->watch(field);
+    connect(searchKeys, &EnterKeyFilter::s_enterPressed, this, &FileSearchWin::on_search);
+    // A row's file opens on a double-click, or on Enter on the current row; never through
+    // activated(), which some styles emit on a single click.
+    connect(ui.treeWidget, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *row) { openFile(row); });
+    auto *rowKeys = new EnterKeyFilter(this);
+    rowKeys->watch(ui.treeWidget);
+    connect(rowKeys, &EnterKeyFilter::s_enterPressed, this, [this] {
+        if (QTreeWidgetItem *current = ui.treeWidget->currentItem())
+            openFile(current);
+    });
+    // The drop-down lists change only by the history's rules, never by what Enter would add.
+    ui.fileNameRe->setInsertPolicy(QComboBox::NoInsert);
+    ui.fileSuffixType->setInsertPolicy(QComboBox::NoInsert);
+
     m_resultFeed = std::make_unique<ResultFeed>(ui.treeWidget, m_flushTimer);
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &FileSearchWin::flushPending);
@@ -188,8 +211,11 @@ void FileSearchWin::createWorkThread()
 
 void FileSearchWin::on_selectDir()
 {
-    // Nothing sets m_selectDirPath, so the chooser opens at its own default place.
-    const QString startDir = m_selectDirPath.isEmpty() ? QString() : QFileInfo(m_selectDirPath).absolutePath();
+    // The chooser starts where the user is: in the folder the field names, else at home. The
+    // start is the folder part of m_selectDirPath, and with a closing slash that is the folder.
+    const QFileInfo named(ui.searchDirLineEdit->text());
+    m_selectDirPath = (named.isDir() ? named.absoluteFilePath() : QDir::homePath()) + QLatin1Char('/');
+    const QString startDir = QFileInfo(m_selectDirPath).absolutePath();
     // On the heap, not through the static chooser, for the reason given at askBox().
     const QPointer<FileSearchWin> self(this);
     const QPointer<QFileDialog> chooser = new QFileDialog(this, tr("Select Search Directory"), startDir);
@@ -213,6 +239,7 @@ void FileSearchWin::on_search()
     // events; a click now would run a search nested inside that work.
     if (m_progressWin) {
         QApplication::beep();
+        showRunningWork();
         return;
     }
     Q_ASSERT(m_fileSearchDataThread);
@@ -292,6 +319,17 @@ void FileSearchWin::on_search()
         ui.statusBar->showMessage(tr("User cancel ..."));
     else
         ui.statusBar->showMessage(tr("Found %1 files .").arg(m_fileSearchDataThread->getFileNums()));
+}
+
+// The dialog of the running work may have been hidden with Escape, which leaves its Cancel out
+// of reach; shown again, it also blocks the window's input as before.
+void FileSearchWin::showRunningWork()
+{
+    if (!m_progressWin)
+        return;
+    m_progressWin->show();
+    m_progressWin->raise();
+    m_progressWin->activateWindow();
 }
 
 void FileSearchWin::sendWalkRequest(const WalkRequest &r)
@@ -476,14 +514,23 @@ void FileSearchWin::showCurrentFile()
         showFileInExplorer(ResultRow::fullPath(current));
 }
 
+void FileSearchWin::openFile(QTreeWidgetItem *row)
+{
+    const QString path = ResultRow::fullPath(row);
+    if (!FileOpener::open(path))
+        ui.statusBar->showMessage(tr("Cannot open %1 : xdg-open could not be started .").arg(visibleText(path)));
+}
+
 void FileSearchWin::on_delSelectedFiles()
 {
     // A search or deletion is still running behind its hidden progress dialog; running this one
     // inside it would share and free that dialog under it.
     if (m_progressWin) {
         QApplication::beep();
-        askBox(this, QMessageBox::Warning, tr("Error"), tr("Please wait until the running work has ended !"),
-               QMessageBox::Ok);
+        if (askBox(this, QMessageBox::Warning, tr("Error"), tr("Please wait until the running work has ended !"),
+                   QMessageBox::Ok)
+            != QMessageBox::NoButton)
+            showRunningWork();
         return;
     }
 

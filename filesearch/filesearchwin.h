@@ -64,9 +64,11 @@ private:
     void addSuffixHistory(QString &text);
     void flushPending();
     void sendWalkRequest(const WalkRequest &request);
+    void showRunningWork();
     void showContextMenu();
     void copyCurrentFilePath();
     void showCurrentFile();
+    void openFile(QTreeWidgetItem *row);
 
     Ui_FileSearchWin ui;
     QThread *m_workThread = nullptr;

@@ -121,6 +121,12 @@ void ListAhead::finish()
     m_helpers.clear();
 }
 
+int ListAhead::listedAhead()
+{
+    QMutexLocker locker(&m_lock);
+    return m_ahead;
+}
+
 void ListAhead::offer(WalkDir &dir)
 {
     for (const std::shared_ptr<WalkDir> &subdir : dir.subdirs()) {
@@ -138,6 +144,7 @@ void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
     const long switches = watched ? voluntarySwitches() : 0;
     dir.list(rules, &m_openDirs, MAX_OPEN_DIRS);
     if (!m_hasHelpers) {
+        decideEntry(dir);
         dir.state().store(WalkDir::Listed, std::memory_order_relaxed);
         return;
     }
@@ -145,8 +152,17 @@ void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
     QMutexLocker locker(&m_lock);
     if (watched && !m_decided)
         noteWait(waited);
-    if (!m_stopping)
+    if (!dir.isListedAhead()) {
+        // The walk's own listing is decided on in the same hold of the lock.
+        if (decideEntry(dir) && !m_stopping)
+            offer(dir);
+    } else if (dir.isSkipped()) {
+        // The walk skipped a directory above it while it was listed.
+        giveBack(1);
+        dir.release();
+    } else if (!m_stopping && !isSkippedLater(dir)) {
         offer(dir);
+    }
     // Under the lock, so the walk cannot miss the wake-up between its look and its wait.
     dir.state().store(WalkDir::Listed, std::memory_order_release);
     if (m_waitingFor == &dir)
@@ -160,19 +176,76 @@ void ListAhead::enter(WalkDir &dir)
         listHere(dir, m_rules, false);
         return;
     }
+    QMutexLocker locker(&m_lock);
     // A helper has it; the failed exchange above has already seen a finished listing.
     if (state == WalkDir::Claimed) {
-        QMutexLocker locker(&m_lock);
         m_waitingFor = &dir;
         while (dir.state().load(std::memory_order_acquire) != WalkDir::Listed)
             m_listed.wait(&m_lock);
         m_waitingFor = nullptr;
     }
-    if (dir.isListedAhead()) {
-        QMutexLocker locker(&m_lock);
-        if (m_ahead-- == MAX_AHEAD && m_idle > 0)
-            m_work.wakeOne();
+    if (dir.isListedAhead())
+        giveBack(1);
+    decideEntry(dir);
+}
+
+namespace {
+
+QPair<quint64, quint64> identityOf(const WalkDir &dir)
+{
+    return qMakePair(quint64(dir.device()), quint64(dir.inode()));
+}
+
+} // namespace
+
+bool ListAhead::decideEntry(WalkDir &dir)
+{
+    if (!dir.isEntered())
+        return true;
+    const int known = m_entered.size();
+    m_entered.insert(identityOf(dir));
+    if (m_entered.size() != known || !dir.isThroughLink())
+        return true;
+    skip(dir);
+    return false;
+}
+
+bool ListAhead::isSkippedLater(const WalkDir &dir) const
+{
+    // The walk decides later, when the set holds at least what it holds now.
+    return dir.isThroughLink() && dir.isEntered() && m_entered.contains(identityOf(dir));
+}
+
+void ListAhead::skip(WalkDir &dir)
+{
+    std::vector<std::shared_ptr<WalkDir>> below = std::move(dir.subdirs());
+    dir.release();
+    int listedBelow = 0;
+    while (!below.empty()) {
+        const std::shared_ptr<WalkDir> at = std::move(below.back());
+        below.pop_back();
+        at->markSkipped();
+        // One still unclaimed is passed over when a helper comes to it; one being listed is
+        // freed by its helper, under this lock.
+        if (at->state().load(std::memory_order_acquire) != WalkDir::Listed)
+            continue;
+        ++listedBelow;
+        for (std::shared_ptr<WalkDir> &subdir : at->subdirs())
+            below.push_back(std::move(subdir));
+        at->release();
     }
+    giveBack(listedBelow);
+}
+
+void ListAhead::giveBack(int count)
+{
+    const bool wasFull = m_ahead >= MAX_AHEAD;
+    m_ahead -= count;
+    if (!wasFull || m_ahead >= MAX_AHEAD)
+        return;
+    const int wake = std::min(m_idle, MAX_AHEAD - m_ahead);
+    for (int i = 0; i < wake; ++i)
+        m_work.wakeOne();
 }
 
 void ListAhead::waitForOffer(int offersSeen) const
@@ -193,6 +266,8 @@ bool ListAhead::claimNext(std::shared_ptr<WalkDir> *claimed)
         std::pop_heap(m_known.begin(), m_known.end(), entersLater);
         std::shared_ptr<WalkDir> dir = std::move(m_known.back());
         m_known.pop_back();
+        if (dir->isSkipped())
+            continue;
         int state = WalkDir::Unclaimed;
         // The walk may have got to it first.
         if (dir->state().compare_exchange_strong(state, WalkDir::Claimed,

@@ -6,6 +6,8 @@
 #include "walkrequest.h"
 
 #include <QMutex>
+#include <QPair>
+#include <QSet>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -33,11 +35,15 @@ public:
     const WalkFilter &filter() const { return m_filter; }
     std::shared_ptr<WalkDir> startAt(const QString &path);
     // Makes sure that dir is listed, by this thread or by a helper, and offers its
-    // subdirectories to the helpers. Called in the walk's order.
+    // subdirectories to the helpers. Called in the walk's order, which alone knows what was
+    // entered before: a directory reached through a link that this walk has entered before,
+    // by any path, is not gone into again, and comes back with no files and no subdirectories.
     void enter(WalkDir &dir);
     // Stops the helpers and waits for them: after it no helper touches the disk, and
     // nothing is entered any more.
     void finish();
+    // Directories listed ahead and not yet entered, each holding its listing.
+    int listedAhead();
 
     // Each directory that its subdirectories are opened relative to holds a descriptor until
     // they are: keep the host's process well below its limit.
@@ -61,6 +67,18 @@ private:
     bool claimNext(std::shared_ptr<WalkDir> *claimed);
     // With m_lock held.
     void offer(WalkDir &dir);
+    // The next three with m_lock held where there are helpers.
+    // Notes that the walk enters dir, or skips it when it is reached through a link to a
+    // directory entered before; true if the walk goes into it.
+    bool decideEntry(WalkDir &dir);
+    // Whether the walk, once it gets to dir, will skip it: then nothing below it is offered.
+    bool isSkippedLater(const WalkDir &dir) const;
+    // The walk does not go into dir: it is left with no files and no subdirectories, what
+    // helpers have listed below it is freed, and no helper lists further below it.
+    void skip(WalkDir &dir);
+    // Directories listed ahead that are entered, or will never be, make room for others; with
+    // m_lock held.
+    void giveBack(int count);
     void listHere(WalkDir &dir, const ListingRules &rules, bool watched);
 
     const WalkRequest m_request;
@@ -68,6 +86,11 @@ private:
     const int m_cores;
     const bool m_hasHelpers;
     std::vector<std::unique_ptr<WalkFilter>> m_helperFilters; // a pattern per thread
+    // Device and inode of every directory the walk has entered. Links that lead sideways into
+    // other linked trees multiply the paths to a directory without end (as in /sys): each is
+    // gone into once through links, and once more by a path without any. Guarded by m_lock
+    // where there are helpers.
+    QSet<QPair<quint64, quint64>> m_entered;
     ListingRules m_rules;
     std::atomic<bool> m_drop{false};
     std::atomic<int> m_openDirs{0};

@@ -7,17 +7,19 @@ WalkDir::WalkDir(const QString &path, const QByteArray &nativePath)
     , m_nativeName(nativePath)
     , m_depth(0)
     , m_rank(0)
+    , m_throughLink(false)
 {
 }
 
 WalkDir::WalkDir(const std::shared_ptr<WalkDir> &parent,
                  const std::shared_ptr<DirHandle> &parentFd, const QString &path,
-                 const QByteArray &nativeName, int rank)
+                 const QByteArray &nativeName, int rank, bool isLink)
     : m_parent(parent)
     , m_path(path)
     , m_nativeName(nativeName)
     , m_depth(parent->m_depth + 1)
     , m_rank(rank)
+    , m_throughLink(parent->m_throughLink || isLink)
     , m_parentFd(parentFd)
 {
 }
@@ -79,7 +81,7 @@ void WalkDir::list(const ListingRules &rules, std::atomic<int> *openDirs, int ma
         const ListedEntry &dir = dirs[size_t(i)];
         m_subdirs.push_back(std::make_shared<WalkDir>(
             self, handle, pathOf(dir),
-            QByteArray(m_listing.nativeName(dir), dir.nativeSize), last - i));
+            QByteArray(m_listing.nativeName(dir), dir.nativeSize), last - i, dir.isLink));
     }
 }
 

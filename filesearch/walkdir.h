@@ -23,9 +23,10 @@ public:
 
     // The start: nativePath is its whole path.
     WalkDir(const QString &path, const QByteArray &nativePath);
-    // A subdirectory; rank 0 is the one of its siblings that the walk enters first.
+    // A subdirectory; rank 0 is the one of its siblings that the walk enters first. isLink:
+    // its entry in the parent is a link to a directory.
     WalkDir(const std::shared_ptr<WalkDir> &parent, const std::shared_ptr<DirHandle> &parentFd,
-            const QString &path, const QByteArray &nativeName, int rank);
+            const QString &path, const QByteArray &nativeName, int rank, bool isLink);
     WalkDir(const WalkDir &) = delete;
     WalkDir &operator=(const WalkDir &) = delete;
 
@@ -36,6 +37,13 @@ public:
     bool comesBefore(const WalkDir &other) const;
 
     const QString &path() const { return m_path; }
+    // Its path passes through a link to a directory met below the start: the link itself, or
+    // anything below one.
+    bool isThroughLink() const { return m_throughLink; }
+    // The walk will never enter it: it, or a directory above it, was skipped. Set and read with
+    // the listing ahead's lock held, where there is one.
+    bool isSkipped() const { return m_skipped.load(std::memory_order_relaxed); }
+    void markSkipped() { m_skipped.store(true, std::memory_order_relaxed); }
     // The path of an entry of its listing: its own path, a slash and the entry's name.
     QString pathOf(const ListedEntry &entry) const;
     std::atomic<int> &state() { return m_state; }
@@ -62,7 +70,9 @@ private:
     const QByteArray m_nativeName;
     const int m_depth;
     const int m_rank;
+    const bool m_throughLink;
     std::shared_ptr<DirHandle> m_parentFd;
+    std::atomic<bool> m_skipped{false};
     std::atomic<int> m_state{Unclaimed};
     bool m_listedAhead = false;
     bool m_entered = false;

@@ -24,12 +24,16 @@ public:
 
     const WalkFilter &filter() const { return m_lister.filter(); }
     bool hasPending() const { return !m_pending.empty(); }
-    // Takes the front of the pending list and makes sure that it is listed.
+    // Takes the front of the pending list and makes sure that it is listed. One that the walk
+    // does not go into (a link's way back to a directory entered before) comes back with no
+    // files and no subdirectories.
     std::shared_ptr<WalkDir> enterNext();
     // Puts a subdirectory at the front of the pending list and counts it; returns the count
     // of directories found so far.
     int addPending(std::shared_ptr<WalkDir> dir);
     int dirCount() const { return m_dirCount; }
+    // Directories that helpers have listed ahead and the walk has not yet entered.
+    int listedAhead() { return m_lister.listedAhead(); }
     // One more file handed over and counted; returns the count.
     int countFound() { return ++m_foundCount; }
     int foundCount() const { return m_foundCount; }

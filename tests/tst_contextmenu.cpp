@@ -1,4 +1,5 @@
-// Pressing a row of the result list: the status-bar path, the context menu and its entries.
+// Pressing a row of the result list: the status-bar path, the context menu and its entries, and
+// the gestures that open a row's file.
 
 #include "testenvironment.h"
 #include "filehelpers.h"
@@ -6,10 +7,13 @@
 #include "fixturefiles.h"
 #include "resultrows.h"
 #include "modalanswerer.h"
+#include "scopedenvironment.h"
 
 #include <QClipboard>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -69,6 +73,19 @@ struct Fixture
     QTreeWidgetItem *second;
 };
 
+// A style, as some desktops have, under which one click activates an item.
+class SingleClickActivation : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ItemView_ActivateItemOnSingleClick)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 } // namespace
 
 class TestContextMenu : public QObject
@@ -87,6 +104,8 @@ private slots:
     void selectEntriesCheckAndUncheckEveryRow();
     void showEntryReachesTheFileManager();
     void deleteEntryReachesTheDeletion();
+    void openingGestures_data();
+    void openingGestures();
 };
 
 void TestContextMenu::initTestCase()
@@ -278,6 +297,53 @@ void TestContextMenu::deleteEntryReachesTheDeletion()
     f.entry("&Delete Selected Files")->trigger();
     QVERIFY(ok.answered());
     QCOMPARE(ok.lastText(), QString("Please check and select file first !"));
+}
+
+void TestContextMenu::openingGestures_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("double-click") << "double-click" << true;
+    QTest::newRow("Return on the current row") << "Return" << true;
+    QTest::newRow("keypad Enter on the current row") << "Enter" << true;
+    QTest::newRow("one click, though the style activates on it") << "click" << false;
+    QTest::newRow("Return without a current row") << "Return, no row" << false;
+}
+
+// With no opener on PATH, every attempt to open says so in the status bar at once; a gesture
+// that opens nothing leaves the press's path there, or nothing.
+void TestContextMenu::openingGestures()
+{
+    QFETCH(QString, gesture);
+    QFETCH(bool, opens);
+    QTemporaryDir noTools;
+    QVERIFY(noTools.isValid());
+    const ScopedEnvironment path("PATH", QFile::encodeName(noTools.path()));
+
+    SingleClickActivation style; // outlives the list that uses it
+    Fixture f;
+    f.list->setStyle(&style);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.win));
+    QSignalSpy activated(f.list, &QAbstractItemView::activated);
+    if (gesture == "double-click") {
+        doubleClickRow(f.list, f.second);
+    } else if (gesture == "click") {
+        QTest::mouseClick(f.list->viewport(), Qt::LeftButton, {}, f.list->visualItemRect(f.second).center());
+        QCOMPARE(activated.count(), 1); // the hint is in force
+    } else {
+        f.list->setCurrentItem(gesture.endsWith("no row") ? nullptr : f.second);
+        const bool keypad = gesture == "Enter";
+        QTest::keyClick(f.list, keypad ? Qt::Key_Enter : Qt::Key_Return, keypad ? Qt::KeypadModifier : Qt::NoModifier);
+    }
+
+    const QString secondPath = f.second->toolTip(0);
+    QString expected;
+    if (opens)
+        expected = QStringLiteral("Cannot open %1 : xdg-open could not be started .").arg(secondPath);
+    else if (gesture == "click")
+        expected = secondPath;
+    QCOMPARE(statusText(&f.win), expected);
+    QVERIFY(!QApplication::activePopupWidget());
 }
 
 FILESEARCH_TEST_MAIN(TestContextMenu)

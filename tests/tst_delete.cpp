@@ -274,13 +274,16 @@ void TestDelete::windowInputDuringTheDeletion()
 
     DeletionTrace trace(*win);
     ModalAnswerer yes(QMessageBox::Yes);
-    trace.afterFirstFile = [&win, button] {
+    trace.afterFirstFile = [&win, button, stops] {
         if (button.isEmpty()) {
             delete win;
             return;
         }
         hideProgressWithEscape(win);
         QTest::mouseClick(WIDGET(QPushButton, win, button), Qt::LeftButton);
+        // A refused "Search" brings the dialog back, so that its Cancel can be reached again.
+        if (!stops)
+            QVERIFY(WIDGET(QDialog, win, "ProgressWin")->isVisible());
     };
     deleteChecked(*win);
     QVERIFY(yes.answered());
@@ -318,6 +321,7 @@ void TestDelete::secondDeletionIsRefusedWhileOneRuns()
     trace.afterFirstFile = [&win] {
         hideProgressWithEscape(&win);
         deleteChecked(win);
+        QVERIFY(WIDGET(QDialog, &win, "ProgressWin")->isVisible());
     };
     deleteChecked(win);
     QVERIFY(yes.answered());

@@ -1,10 +1,13 @@
 // On a real X server, through the host: search a fixture tree, then use the rows' context menu
-// to copy a path and to delete a checked file.
+// to copy a path and to delete a checked file, open a file with a double-click, and search with
+// Enter in the folder field.
 
 #include "testenvironment.h"
 #include "hostwindow.h"
 #include "pluginloader.h"
 #include "modalanswerer.h"
+#include "argumentrecorder.h"
+#include "scopedenvironment.h"
 #include "fixturefiles.h"
 #include "searchwindow.h"
 
@@ -31,6 +34,9 @@ private slots:
     void initTestCase();
     void copyAndDeleteThroughTheMenu();
     void deletionAfterTheFolderWasSwappedSparesTheOtherFile();
+    void doubleClickOpensTheFile_data();
+    void doubleClickOpensTheFile();
+    void enterInTheFolderFieldSearches();
     void cleanupTestCase();
 
 private:
@@ -164,6 +170,67 @@ void TestE2eActions::deletionAfterTheFolderWasSwappedSparesTheOtherFile()
     QVERIFY(survivor.open(QIODevice::ReadOnly));
     QCOMPARE(survivor.readAll(), QByteArray("PRECIOUS"));
     QVERIFY(QFile::exists(root.filePath("tree/sub.orig/victim.txt")));
+}
+
+void TestE2eActions::doubleClickOpensTheFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("openerOnPath");
+    QTest::newRow("a name with blanks") << "annual report 2024.txt" << true;
+    QTest::newRow("a name that begins with '-'") << "-rf --help.txt" << true;
+    QTest::newRow("no opener on PATH") << "annual report 2024.txt" << false;
+}
+
+// A recorder first on PATH stands in for xdg-open and writes down what it was started with.
+void TestE2eActions::doubleClickOpensTheFile()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, openerOnPath);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDir root(dir.path());
+    const QString file = root.filePath("tree/" + name);
+    QVERIFY(makeFile(file, "x"));
+    const QString recorder = root.filePath("bin/xdg-open");
+    if (openerOnPath)
+        QVERIFY(makeArgumentRecorder(recorder));
+    else
+        QVERIFY(makeDir(root.filePath("bin")));
+    const QByteArray rest = openerOnPath ? ':' + qgetenv("PATH") : QByteArray();
+    const ScopedEnvironment path("PATH", QFile::encodeName(root.filePath("bin")) + rest);
+
+    search(m_win, root.filePath("tree"));
+    auto *status = WIDGET(QStatusBar, m_win, "statusBar");
+    QTRY_COMPARE(status->currentMessage(), QString("Found 1 files ."));
+    QTreeWidgetItem *row = rowOf(file);
+    QVERIFY(row);
+    doubleClickRow(m_list, row);
+
+    if (!openerOnPath) {
+        QCOMPARE(status->currentMessage(), QString("Cannot open %1 : xdg-open could not be started .").arg(file));
+        return;
+    }
+    QTRY_VERIFY(!recordedArguments(recorder).isEmpty());
+    QCOMPARE(recordedArguments(recorder), QByteArrayList{QFile::encodeName(file)});
+    QCOMPARE(status->currentMessage(), file); // the press's path; opening started, so no complaint
+}
+
+void TestE2eActions::enterInTheFolderFieldSearches()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(makeFile(dir.filePath("one.txt"), "x"));
+    QVERIFY(makeFile(dir.filePath("inner/two.txt"), "x"));
+    auto *field = WIDGET(QLineEdit, m_win, "searchDirLineEdit");
+    prepareSearch(m_win, QString());
+    field->setFocus();
+    QTest::keyClicks(field, dir.path());
+    QTest::keyClick(field, Qt::Key_Return);
+
+    // The search has run to its end inside the key press, as inside a click of "Search".
+    QCOMPARE(WIDGET(QStatusBar, m_win, "statusBar")->currentMessage(), QString("Found 2 files ."));
+    QCOMPARE(m_list->topLevelItemCount(), 2);
+    QVERIFY(rowOf(dir.filePath("inner/two.txt")));
 }
 
 void TestE2eActions::cleanupTestCase()

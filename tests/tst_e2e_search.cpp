@@ -2,6 +2,7 @@
 // plug-in, its action opens the window, and the user types, ticks, clicks and reads.
 
 #include "testenvironment.h"
+#include "fixturefiles.h"
 #include "hostwindow.h"
 #include "pluginloader.h"
 #include "searchwindow.h"
@@ -24,7 +25,44 @@ class TestE2eSearch : public QObject
     Q_OBJECT
 private slots:
     void searchFromTheHostsAction();
+    void searchOfAMeshOfLinksEnds_data();
+    void searchOfAMeshOfLinksEnds();
+
+private:
+    // The plug-in loaded into a shown host, and the window that the host's action opens.
+    QWidget *openWindow(PluginLoader &plugin, HostWindow **host);
+    // Closes the window with its "Close" button and lets the plug-in go.
+    void closeWindow(QWidget *window, HostWindow *host, PluginLoader &plugin);
 };
+
+QWidget *TestE2eSearch::openWindow(PluginLoader &plugin, HostWindow **host)
+{
+    if (!plugin.load()) {
+        QTest::qFail(qPrintable(plugin.errorString()), __FILE__, __LINE__);
+        return nullptr;
+    }
+    *host = new HostWindow;
+    QAction *action = (*host)->attachPlugin(plugin);
+    if (!action) {
+        QTest::qFail("the host made no action for the plug-in", __FILE__, __LINE__);
+        return nullptr;
+    }
+    (*host)->show();
+    if (!QTest::qWaitForWindowExposed(*host))
+        return nullptr;
+    action->trigger();
+    auto *win = WIDGET(QWidget, *host, "FileSearchWin");
+    return QTest::qWaitForWindowExposed(win) ? win : nullptr;
+}
+
+void TestE2eSearch::closeWindow(QWidget *window, HostWindow *host, PluginLoader &plugin)
+{
+    QPointer<QWidget> win = window;
+    QTest::mouseClick(WIDGET(QAbstractButton, win, "pushButton_5"), Qt::LeftButton);
+    QTRY_VERIFY(win.isNull());
+    delete host;
+    plugin.release();
+}
 
 void TestE2eSearch::searchFromTheHostsAction()
 {
@@ -39,16 +77,9 @@ void TestE2eSearch::searchFromTheHostsAction()
     }
 
     PluginLoader plugin(QStringLiteral(FILESEARCH_PLUGIN_PATH));
-    QVERIFY2(plugin.load(), qPrintable(plugin.errorString()));
-    auto *host = new HostWindow;
-    QAction *action = host->attachPlugin(plugin);
-    QVERIFY(action);
-    host->show();
-    QVERIFY(QTest::qWaitForWindowExposed(host));
-
-    action->trigger();
-    QPointer<QWidget> win = WIDGET(QWidget, host, "FileSearchWin");
-    QVERIFY(QTest::qWaitForWindowExposed(win));
+    HostWindow *host = nullptr;
+    QWidget *win = openWindow(plugin, &host);
+    QVERIFY(win);
     auto *dirEdit = WIDGET(QLineEdit, win, "searchDirLineEdit");
     auto *suffixOn = WIDGET(QAbstractButton, win, "isFileSuffixType");
     auto *suffix = WIDGET(QComboBox, win, "fileSuffixType");
@@ -72,10 +103,35 @@ void TestE2eSearch::searchFromTheHostsAction()
     QCOMPARE(list->topLevelItem(1)->toolTip(0), root + "/inner/two.txt");
     QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("4"));
 
-    QTest::mouseClick(WIDGET(QAbstractButton, win, "pushButton_5"), Qt::LeftButton);
-    QTRY_VERIFY(win.isNull());
-    delete host;
-    plugin.release();
+    closeWindow(win, host, plugin);
+}
+
+void TestE2eSearch::searchOfAMeshOfLinksEnds_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("expected");
+    // One folder is entered once, the other nine twice: down the chain of links from the
+    // first, and by their own paths.
+    QTest::newRow("a match in every folder") << "txt" << 19;
+    // Without the result limit to stop it, as in a search of / for a name that is nowhere.
+    QTest::newRow("no match anywhere") << "md" << 0;
+}
+
+void TestE2eSearch::searchOfAMeshOfLinksEnds()
+{
+    QFETCH(QString, suffix);
+    QFETCH(int, expected);
+    QTemporaryDir tmp;
+    QVERIFY(makeLinkMesh(tmp.path(), 10, {"found.txt"}));
+    PluginLoader plugin(QStringLiteral(FILESEARCH_PLUGIN_PATH));
+    HostWindow *host = nullptr;
+    QWidget *win = openWindow(plugin, &host);
+    QVERIFY(win);
+
+    search(win, tmp.path(), suffix);
+    QCOMPARE(statusText(win), QStringLiteral("Found %1 files .").arg(expected));
+    QCOMPARE(resultList(win)->topLevelItemCount(), expected);
+    closeWindow(win, host, plugin);
 }
 
 FILESEARCH_TEST_MAIN(TestE2eSearch)

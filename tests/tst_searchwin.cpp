@@ -16,7 +16,9 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -24,6 +26,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QUrl>
 
 namespace {
 QString timeText(const QDateTime &time)
@@ -46,6 +49,9 @@ private slots:
     void cancelKeepsRows();
     void resultLimitKeepsTheLastDirectory();
     void progressStepsReachTheDialog();
+    void enterSearchesAsTheButtonDoes_data();
+    void enterSearchesAsTheButtonDoes();
+    void dropStartsNoSearch();
 };
 
 // Every window saves its history on close; each test starts from none.
@@ -356,6 +362,102 @@ void TestSearchWin::resultLimitKeepsTheLastDirectory()
     QCOMPARE(statusText(&win), QStringLiteral("Found 120 files ."));
     QVERIFY(resultList(&win)->topLevelItem(0)->toolTip(0).contains(QStringLiteral("/d3/")));
     QVERIFY(resultList(&win)->topLevelItem(119)->toolTip(0).contains(QStringLiteral("/d2/")));
+}
+
+void TestSearchWin::enterSearchesAsTheButtonDoes_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");    // replaces the field's text first; empty: left as it is
+    QTest::addColumn<bool>("autoRepeat");
+    QTest::addColumn<bool>("searches");
+    QTest::addColumn<int>("listed");       // entries of a drop-down that read `typed` afterwards
+
+    QTest::newRow("folder field") << "searchDirLineEdit" << QString() << false << true << -1;
+    QTest::newRow("pattern field, its switch off") << "fileNameRe" << "not listed" << false << true << 0;
+    QTest::newRow("suffix field, listed once by the history") << "fileSuffixType" << "txt" << false << true << 1;
+    QTest::newRow("size field") << "fileSizeGreaterThan" << "300" << false << true << -1;
+    QTest::newRow("limit field") << "maxResultNum" << "150" << false << true << -1;
+    QTest::newRow("a check box") << "isFileSuffixType" << QString() << false << false << -1;
+    QTest::newRow("a held key") << "searchDirLineEdit" << QString() << true << false << -1;
+}
+
+void TestSearchWin::enterSearchesAsTheButtonDoes()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, autoRepeat);
+    QFETCH(bool, searches);
+    QFETCH(int, listed);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    QVERIFY(makeFile(tmp.path() + "/a.txt", 1));
+
+    FileSearchWin win;
+    win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    prepareSearch(&win, tmp.path(), QStringLiteral("txt|TXT"));
+    auto *widget = WIDGET(QWidget, &win, field);
+    widget->setFocus();
+    if (!typed.isEmpty()) {
+        QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(widget, typed);
+    }
+    RequestSpy requests(&win);
+
+    // Return on the main keys, Enter on the keypad: both are the user's Enter.
+    for (const auto &key : {qMakePair(Qt::Key_Return, Qt::NoModifier), qMakePair(Qt::Key_Enter, Qt::KeypadModifier)}) {
+        QKeyEvent press(QEvent::KeyPress, key.first, key.second, QString(), autoRepeat);
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, key.first, key.second, QString(), autoRepeat);
+        QApplication::sendEvent(widget, &release);
+    }
+    if (!searches) {
+        QCOMPARE(requests.count(), 0);
+        return;
+    }
+    // Each search has run to its end inside its key press.
+    QCOMPARE(requests.count(), 2);
+    QCOMPARE(statusText(&win), QStringLiteral("Found 1 files ."));
+    if (listed >= 0) {
+        auto *list = qobject_cast<QComboBox *>(widget);
+        QCOMPARE(list->currentText(), typed);
+        int entries = 0;
+        for (int i = 0; i < list->count(); ++i)
+            entries += list->itemText(i) == typed ? 1 : 0;
+        QCOMPARE(entries, listed);
+    }
+    clickSearch(&win);
+    QCOMPARE(requests.count(), 3);
+    compareRequests(requests.request(0), requests.request(2));
+    compareRequests(requests.request(1), requests.request(2));
+}
+
+// A drop emits the folder field's returnPressed(), as Enter in a plain line edit does: it must
+// only change the text.
+void TestSearchWin::dropStartsNoSearch()
+{
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    FileSearchWin win;
+    win.show();
+    prepareSearch(&win, QStringLiteral("/before"));
+    auto *field = WIDGET(QLineEdit, &win, "searchDirLineEdit");
+    QSignalSpy returned(field, &QLineEdit::returnPressed);
+    RequestSpy requests(&win);
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(tmp.path())});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &drop);
+
+    QCOMPARE(field->text(), tmp.path());
+    QCOMPARE(returned.count(), 1);
+    QCOMPARE(requests.count(), 0);
+    QVERIFY(!win.findChild<QDialog *>(QStringLiteral("ProgressWin")));
+    QCOMPARE(statusText(&win), QString());
 }
 
 FILESEARCH_TEST_MAIN(TestSearchWin)

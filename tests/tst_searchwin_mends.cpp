@@ -60,6 +60,8 @@ void TestSearchWinMends::secondSearchIsRefused()
         blocker.release();
         // The first search is still waiting: this pass belongs to it.
         clickSearch(&win);
+        // Refused, the dialog comes back, so that its Cancel can be reached again.
+        QVERIFY(WIDGET(QDialog, &win, "ProgressWin")->isVisible());
         innerReturned = true;
     });
     clickSearch(&win);

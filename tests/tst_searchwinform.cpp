@@ -4,6 +4,7 @@
 #include "testenvironment.h"
 #include "draglineedit.h"
 #include "filesearchwin.h"
+#include "fixturefiles.h"
 #include "searchfiledata.h"
 #include "requestspy.h"
 #include "searchform.h"
@@ -305,19 +306,31 @@ void TestSearchWinForm::workerThreadLivesWithTheWindow()
 
 void TestSearchWinForm::directoryChooser_data()
 {
-    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("before"); // "<dir>" and "<file>" stand for the fixtures
     QTest::addColumn<bool>("choose");
-    QTest::newRow("cancel keeps an empty field") << QString() << false;
-    QTest::newRow("cancel keeps the text") << "/some/where" << false;
-    QTest::newRow("a choice replaces the text") << "/some/where" << true;
+    QTest::addColumn<QString>("startsIn"); // "<dir>" or "<home>"
+    QTest::newRow("cancel keeps an empty field") << QString() << false << "<home>";
+    QTest::newRow("cancel keeps the text") << "/some/where" << false << "<home>";
+    QTest::newRow("a choice replaces the text") << "/some/where" << true << "<home>";
+    QTest::newRow("starts in the folder of the field") << "<dir>" << false << "<dir>";
+    QTest::newRow("a file in the field is no folder") << "<file>" << false << "<home>";
 }
 
 void TestSearchWinForm::directoryChooser()
 {
     QFETCH(QString, before);
     QFETCH(bool, choose);
+    QFETCH(QString, startsIn);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("plain.txt"));
+    QVERIFY(makeFile(file));
+    const auto expand = [&](QString text) {
+        return text.replace(QLatin1String("<dir>"), dir.path())
+            .replace(QLatin1String("<file>"), file)
+            .replace(QLatin1String("<home>"), QDir::homePath());
+    };
+    before = expand(before);
 
     FileSearchWin window;
     window.show();
@@ -326,6 +339,7 @@ void TestSearchWinForm::directoryChooser()
     QSignalSpy returned(field, &QLineEdit::returnPressed);
 
     QString caption;
+    QString startDir;
     bool answered = false;
     QTimer answer;
     connect(&answer, &QTimer::timeout, [&] {
@@ -335,6 +349,7 @@ void TestSearchWinForm::directoryChooser()
         answer.stop();
         answered = true;
         caption = chooser->windowTitle();
+        startDir = chooser->directory().absolutePath();
         if (choose) {
             chooser->setDirectory(dir.path());
             QMetaObject::invokeMethod(chooser, "accept");
@@ -347,6 +362,7 @@ void TestSearchWinForm::directoryChooser()
 
     QVERIFY(answered);
     QCOMPARE(caption, QStringLiteral("Select Search Directory"));
+    QCOMPARE(startDir, expand(startsIn));
     QCOMPARE(field->text(), choose ? dir.path() : before);
     QCOMPARE(returned.count(), 0);
 }

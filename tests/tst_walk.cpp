@@ -5,6 +5,7 @@
 #include "walklog.h"
 
 #include "listahead.h"
+#include "walkstate.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,8 +35,12 @@ private slots:
     void cancelSetBeforeTheHandOver();
     void cancelAbandonsALargeListing();
     void cancelAbandonsAListingAhead();
+    void skippedDirGivesBackWhatWasListedBelowIt();
     void listingAheadChangesNothing_data();
     void listingAheadChangesNothing();
+    void linkedDirsEnteredOnce_data();
+    void linkedDirsEnteredOnce();
+    void meshOfLinksEnds();
     void badStartWalksNothing_data();
     void badStartWalksNothing();
     void startSpellingsGiveCleanAbsolutePaths_data();
@@ -350,6 +356,40 @@ void TestWalk::cancelAbandonsAListingAhead()
     start->release();
 }
 
+void TestWalk::skippedDirGivesBackWhatWasListedBelowIt()
+{
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0 || CPU_COUNT(&cores) < 2)
+        QSKIP("one core has no helpers to list ahead");
+    QTemporaryDir root;
+    for (int a = 0; a < 4; ++a) {
+        for (int b = 0; b < 4; ++b) {
+            for (int c = 0; c < 4; ++c)
+                QVERIFY(makeDir(root.filePath(QString("top/%1/%2/%3").arg(a).arg(b).arg(c))));
+        }
+    }
+    // Entered after top, so it is dropped then.
+    QVERIFY(makeLink(root.filePath("top"), root.filePath("a")));
+    WalkRequest request;
+    request.searchPath = root.path();
+    std::atomic<bool> cancel{false};
+    WalkState state(request, true, &cancel);
+    std::shared_ptr<WalkDir> dir = state.enterNext();
+    // Both paths to top's 85 directories fit in what may be listed ahead, and helpers list
+    // the one through a itself before top is entered.
+    QTRY_COMPARE(state.listedAhead(), 170);
+    for (;;) {
+        for (std::shared_ptr<WalkDir> &subdir : dir->subdirs())
+            state.addPending(std::move(subdir));
+        dir->release();
+        if (!state.hasPending())
+            break;
+        dir = state.enterNext();
+    }
+    QCOMPARE(state.dirCount(), 2 + 84);
+    QCOMPARE(state.listedAhead(), 0);
+}
+
 void TestWalk::listingAheadChangesNothing_data()
 {
     QTest::addColumn<WalkRequest>("request");
@@ -395,6 +435,83 @@ void TestWalk::listingAheadChangesNothing()
     QCOMPARE(ahead.events, alone.events);
     QVERIFY(ahead.events.contains("msg 1 0 scan 1000 dirs"));
     QVERIFY(ahead.records.size() > 1000);
+}
+
+void TestWalk::linkedDirsEnteredOnce_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("links"); // "link>target", both below the fixture
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("three directories linking to each other")
+        << QStringList{"a/f", "b/f", "c/f"}
+        << QStringList{"a/b>b", "a/c>c", "b/a>a", "b/c>c", "c/a>a", "c/b>b"} << QString()
+        << QStringList{"c/f", "c/b/f", "c/b/a/f", "b/f", "a/f"};
+    QTest::newRow("a link to a directory entered before is not entered")
+        << QStringList{"z/f", "z/inner/g"} << QStringList{"a>z", "b>z/inner"} << QString()
+        << QStringList{"z/f", "z/inner/g"};
+    QTest::newRow("the real path is entered after a link's")
+        << QStringList{"real/x/f"} << QStringList{"z>real/x"} << QString()
+        << QStringList{"z/f", "real/x/f"};
+    QTest::newRow("a link out of the start is followed")
+        << QStringList{"start/f", "outside/g", "outside/deeper/h"}
+        << QStringList{"start/out>outside"} << QString("start")
+        << QStringList{"start/f", "start/out/g", "start/out/deeper/h"};
+    QTest::newRow("a start that is a link counts as no link")
+        << QStringList{"real/a/f"} << QStringList{"s>real", "real/z>real/a"} << QString("s")
+        << QStringList{"s/z/f", "s/a/f"};
+    // w/sub is no link itself, but its path passes through one.
+    QTest::newRow("a directory below a link counts as reached through it")
+        << QStringList{"a/sub/f"} << QStringList{"z>a/sub", "w>a"} << QString()
+        << QStringList{"z/f", "a/sub/f"};
+}
+
+void TestWalk::linkedDirsEnteredOnce()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, links);
+    QFETCH(QString, start);
+    QFETCH(QStringList, expected);
+    QTemporaryDir root;
+    for (const QString &f : files)
+        QVERIFY(makeFile(root.filePath(f)));
+    for (const QString &l : links)
+        QVERIFY(makeLink(root.filePath(l.section('>', 1)), root.filePath(l.section('>', 0, 0))));
+    WalkRequest request;
+    request.searchPath = root.filePath(start);
+    const WalkLog log = runWalk(request);
+    QCOMPARE(log.paths(root.path()), expected);
+    QCOMPARE(log.events.last(), QString("end"));
+}
+
+void TestWalk::meshOfLinksEnds()
+{
+    const int count = 10;
+    QTemporaryDir root;
+    QVERIFY(makeLinkMesh(root.path(), count, {"f.txt", "g.log"}));
+    WalkRequest request;
+    request.searchPath = root.path();
+    const WalkLog ahead = runWalk(request);
+    const WalkLog alone = runWalk(request, {}, {}, [](SearchFileData &worker) {
+        worker.setListAheadEnabled(false);
+    });
+    QCOMPARE(ahead.events, alone.events);
+    // d9 is entered first; down the chain of links d9/d8/.../d0 every other directory is
+    // entered once, and once more by its real path.
+    QHash<QPair<quint64, quint64>, int> timesFound;
+    for (const CmpWalkFileInfo &r : ahead.records)
+        ++timesFound[qMakePair(r.entry.device, r.entry.inode)];
+    QCOMPARE(timesFound.size(), 2 * count);
+    for (const int times : timesFound)
+        QVERIFY(times <= 2);
+    QCOMPARE(ahead.records.size(), 2 * (2 * count - 1));
+    QCOMPARE(ahead.paths(root.path()).mid(0, 4),
+             (QStringList{"d9/f.txt", "d9/g.log", "d9/d8/f.txt", "d9/d8/g.log"}));
+    QCOMPARE(ahead.paths(root.path()).last(), QString("d0/g.log"));
+    // Directories skipped count as found but not entered, as one that leads back to an
+    // ancestor: one step for each of the ten below the start.
+    QCOMPARE(ahead.events.count("msg 3 0 "), count);
+    QCOMPARE(ahead.events.first(), QString("msg 2 %1 ").arg(count));
 }
 
 void TestWalk::badStartWalksNothing_data()
@@ -477,7 +594,7 @@ void TestWalk::recordsCarryTheEntrysOwnIdentity_data()
     QTest::addColumn<QString>("found");
     QTest::newRow("file") << "plain.txt";
     QTest::newRow("link to a file, the link itself") << "link.txt";
-    QTest::newRow("file below a link to a directory") << "dirlink/inner.txt";
+    QTest::newRow("file below a link to a directory") << "linkdir/inner.txt";
 }
 
 void TestWalk::recordsCarryTheEntrysOwnIdentity()
@@ -488,7 +605,8 @@ void TestWalk::recordsCarryTheEntrysOwnIdentity()
     QVERIFY(makeFile(root.filePath("elsewhere/target.dat")));
     QVERIFY(makeLink(root.filePath("elsewhere/target.dat"), root.filePath("link.txt")));
     QVERIFY(makeFile(root.filePath("elsewhere/deep/inner.txt")));
-    QVERIFY(makeLink(root.filePath("elsewhere/deep"), root.filePath("dirlink")));
+    // Entered before elsewhere, so the link is the first path to deep, and deep is entered there.
+    QVERIFY(makeLink(root.filePath("elsewhere/deep"), root.filePath("linkdir")));
     WalkRequest request;
     request.searchPath = root.path();
     request.isFileSuffixType = true;

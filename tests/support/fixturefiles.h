@@ -41,4 +41,24 @@ inline bool makeDir(const QString &path)
     return QDir().mkpath(path);
 }
 
+// Folders d0 ... d<count - 1> in root, each holding `files` (one byte each) and a link to each
+// of the others, named as the folder it leads to: the paths that avoid their own ancestors
+// grow with the factorial of count (ten folders have about ten million).
+inline bool makeLinkMesh(const QString &root, int count, const QStringList &files)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString dir = root + QStringLiteral("/d%1").arg(i);
+        for (const QString &file : files) {
+            if (!makeFile(dir + QLatin1Char('/') + file, 1))
+                return false;
+        }
+        for (int j = 0; j < count; ++j) {
+            const QString name = QStringLiteral("d%1").arg(j);
+            if (j != i && !makeLink(root + QLatin1Char('/') + name, dir + QLatin1Char('/') + name))
+                return false;
+        }
+    }
+    return true;
+}
+
 #endif

@@ -76,6 +76,17 @@ inline void search(const QObject *window, const QString &dir, const QString &suf
     clickSearch(window);
 }
 
+// A double-click as the window system delivers it: press, release, then the second press as a
+// double-click event, and its release.
+inline void doubleClickRow(QTreeWidget *list, QTreeWidgetItem *row)
+{
+    list->scrollToItem(row);
+    const QPoint at = list->visualItemRect(row).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+}
+
 // Escape hides the progress dialog without cancelling, and the window takes input again.
 inline void hideProgressWithEscape(const QObject *window)
 {

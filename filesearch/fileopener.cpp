@@ -1,0 +1,15 @@
+#include "fileopener.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+bool FileOpener::open(const QString &filePath)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return false;
+    // The path is one argument of the program, never a shell's word. An absolute path begins
+    // with '/', so a name that begins with '-' cannot pass for an option.
+    return QProcess::startDetached(opener, {QFileInfo(filePath).absoluteFilePath()});
+}

@@ -191,9 +191,9 @@ void ListAhead::enter(WalkDir &dir)
 
 namespace {
 
-QPair<quint64, quint64> identityOf(const WalkDir &dir)
+EnteredDir identityOf(const WalkDir &dir)
 {
-    return qMakePair(quint64(dir.device()), quint64(dir.inode()));
+    return {quint64(dir.device()), quint64(dir.inode())};
 }
 
 } // namespace

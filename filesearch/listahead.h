@@ -5,8 +5,8 @@
 #include "walkfilter.h"
 #include "walkrequest.h"
 
+#include <QHash>
 #include <QMutex>
-#include <QPair>
 #include <QSet>
 #include <QWaitCondition>
 
@@ -15,6 +15,24 @@
 #include <vector>
 
 class QThread;
+
+// A directory's device and inode, as the set of entered directories keeps them.
+struct EnteredDir
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const EnteredDir &other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+};
+
+// Over all sixteen bytes: Qt's hash of a pair of numbers leaves the inode numbers of one file
+// system in a few of the set's buckets, in chains a dozen long, each link a cache miss.
+inline uint qHash(const EnteredDir &dir, uint seed)
+{
+    return qHashBits(&dir, sizeof dir, seed);
+}
 
 // Lists the directories that the walk will enter next on helper threads while it works on
 // the ones before them. Helpers take the known directories that the walk reaches first; the
@@ -90,7 +108,7 @@ private:
     // other linked trees multiply the paths to a directory without end (as in /sys): each is
     // gone into once through links, and once more by a path without any. Guarded by m_lock
     // where there are helpers.
-    QSet<QPair<quint64, quint64>> m_entered;
+    QSet<EnteredDir> m_entered;
     ListingRules m_rules;
     std::atomic<bool> m_drop{false};
     std::atomic<int> m_openDirs{0};

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -25,7 +26,16 @@ struct LinuxDirent64
 // subdirectories are entered.
 char g_buffer[64 * 1024];
 
-void listDir(int dirFd, BareListing &result)
+// The walk's own call, with the same mask.
+void statFile(int dirFd, const char *name, BareListing &result)
+{
+    struct statx st;
+    if (statx(dirFd, name, 0, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0)
+        result.complete = false;
+    ++result.stated;
+}
+
+void listDir(int dirFd, StatsFile statsFile, BareListing &result)
 {
     std::vector<std::string> subdirs;
     for (;;) {
@@ -43,6 +53,8 @@ void listDir(int dirFd, BareListing &result)
                     subdirs.emplace_back(name);
             } else if (entry->d_type == DT_REG) {
                 ++result.files;
+                if (statsFile && statsFile(name, std::strlen(name)))
+                    statFile(dirFd, name, result);
             }
         }
     }
@@ -53,14 +65,14 @@ void listDir(int dirFd, BareListing &result)
             continue;
         }
         ++result.dirs;
-        listDir(fd, result);
+        listDir(fd, statsFile, result);
         close(fd);
     }
 }
 
 } // namespace
 
-BareListing BareListing::of(const QByteArray &root)
+BareListing BareListing::of(const QByteArray &root, StatsFile statsFile)
 {
     BareListing result;
     const int fd = open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -69,7 +81,7 @@ BareListing BareListing::of(const QByteArray &root)
         return result;
     }
     result.dirs = 1;
-    listDir(fd, result);
+    listDir(fd, statsFile, result);
     close(fd);
     return result;
 }

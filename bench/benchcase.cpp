@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace {
 
 QString findTime(const QDateTime &t)
@@ -14,6 +16,22 @@ QString findTime(const QDateTime &t)
 QString fdTime(const QDateTime &t)
 {
     return t.toUTC().toString("yyyy-MM-ddThh:mm:ss.zzzZ");
+}
+
+// Of the tree's names, the suffix test "log" passes exactly these.
+bool statsLog(const char *name, size_t size)
+{
+    return size > 4 && std::strcmp(name + size - 4, ".log") == 0;
+}
+
+bool statsEvery(const char *, size_t)
+{
+    return true;
+}
+
+bool statsLogFromAToM(const char *name, size_t size)
+{
+    return statsLog(name, size) && name[0] >= 'a' && name[0] <= 'm';
 }
 
 } // namespace
@@ -36,6 +54,7 @@ QList<BenchCase> BenchCase::all(const QString &tree)
     a.fdArgs = fdAll + QStringList{"-e", "log", ""};
     a.request.isFileSuffixType = true;
     a.request.fileSuffixType = QStringList{"log"};
+    a.statsFile = statsLog;
     list << a;
 
     BenchCase b;
@@ -57,6 +76,7 @@ QList<BenchCase> BenchCase::all(const QString &tree)
     c.request.isFileModifyLater = c.request.isFileModifyEarlier = true;
     c.request.modifyTimeLater = m1;
     c.request.modifyTimeEarlier = m2;
+    c.statsFile = statsEvery;
     list << c;
 
     // This find cannot read birth times; the change time, which the tree builder leaves at
@@ -81,6 +101,7 @@ QList<BenchCase> BenchCase::all(const QString &tree)
     d.request.isFileModifyLater = d.request.isFileModifyEarlier = true;
     d.request.modifyTimeLater = m1;
     d.request.modifyTimeEarlier = m2;
+    d.statsFile = statsLogFromAToM;
     list << d;
     return list;
 }

@@ -1,6 +1,7 @@
 #ifndef BENCHCASE_H
 #define BENCHCASE_H
 
+#include "barelisting.h"
 #include "walkrequest.h"
 
 #include <QList>
@@ -15,6 +16,9 @@ struct BenchCase
     QStringList fdArgs;
     // The start path is filled in when it runs.
     WalkRequest request;
+    // The files whose metadata the walk must read, by their names on the benchmark's tree:
+    // those that pass the name tests, when a record or a size or time test needs them.
+    StatsFile statsFile = nullptr;
 
     // The four cases on the benchmark's tree at tree: (a) a suffix, (b) a name pattern that
     // matches nothing, (c) size and modification time, (d) all seven criteria.

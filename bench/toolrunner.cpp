@@ -5,7 +5,8 @@
 
 #include <climits>
 
-const char *const TOOL_NAMES[TOOL_COUNT] = {"walk", "no-ahead", "find", "fd", "floor"};
+const char *const TOOL_NAMES[TOOL_COUNT] = {"walk", "no-ahead", "find", "fd", "floor",
+                                             "floor-stat"};
 
 ToolRunner::ToolRunner(const QString &tree, const QString &fdProgram)
     : m_tree(tree)
@@ -32,6 +33,9 @@ qint64 ToolRunner::run(Tool tool, const BenchCase &job, QStringList *paths)
     case FLOOR:
         m_floor = BareListing::of(QFile::encodeName(m_tree));
         return m_floor.files;
+    case FLOOR_STAT:
+        m_floorStat = BareListing::of(QFile::encodeName(m_tree), job.statsFile);
+        return m_floorStat.files;
     case TOOL_COUNT:
         break;
     }

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-enum Tool { WALK, NO_AHEAD, FIND, FD, FLOOR, TOOL_COUNT };
+enum Tool { WALK, NO_AHEAD, FIND, FD, FLOOR, FLOOR_STAT, TOOL_COUNT };
 extern const char *const TOOL_NAMES[TOOL_COUNT];
 
 // Runs each tool of the walk benchmark on one tree; a run that is handed a list fills it
@@ -18,12 +18,12 @@ class ToolRunner
 public:
     ToolRunner(const QString &tree, const QString &fdProgram);
 
-    // The count found; the floor's is the regular files it listed, -1 when a tool failed.
+    // The count found; the floors' is the regular files they listed, -1 when a tool failed.
     qint64 run(Tool tool, const BenchCase &job, QStringList *paths);
     // Brings a tool's own program into the page cache again after a drop.
     void load(Tool tool);
-    // What the floor's last run listed.
-    const BareListing &floor() const { return m_floor; }
+    // What the last run of the floor, or of the floor that stats, listed.
+    const BareListing &floor(Tool tool) const { return tool == FLOOR ? m_floor : m_floorStat; }
 
 private:
     qint64 walk(const BenchCase &job, bool ahead, QStringList *paths);
@@ -34,6 +34,7 @@ private:
     SearchFileData m_worker;
     QStringList *m_paths = nullptr;
     BareListing m_floor;
+    BareListing m_floorStat;
 };
 
 #endif

@@ -1,8 +1,9 @@
 // Times the worker's walk, outside any window, on a reproducible tree, side by side in one run
-// with: the same walk with listing ahead switched off, GNU find and fd doing the same job, and
-// a bare one-thread openat + getdents64 listing of the tree (the floor). Warm or cold cache.
+// with: the same walk with listing ahead switched off, GNU find and fd doing the same job, a
+// bare one-thread openat + getdents64 listing of the tree (the floor), and the floor with the
+// walk's statx of each file whose metadata the job needs (floor-stat). Warm or cold cache.
 // Usage: walkbench [--files N] [--dirs N] [--runs N] [--tree DIR] [--case a|b|c|d]
-//                  [--cold | --cold-loop] [--tools walk,no-ahead,find,fd,floor]
+//                  [--cold | --cold-loop] [--tools walk,no-ahead,find,fd,floor,floor-stat]
 
 #include "coldcache.h"
 #include "spread.h"
@@ -58,7 +59,7 @@ struct Options
     QString tree;
     QString onlyCase;
     ColdCache::Mode cache = ColdCache::Warm;
-    bool tools[TOOL_COUNT] = {true, true, true, true, true};
+    bool tools[TOOL_COUNT] = {true, true, true, true, true, true};
     bool valid = true;
 };
 
@@ -132,11 +133,13 @@ QStringList verify(ToolRunner &runner, const BenchCase &job, const Options &o, M
         if (!diff.isEmpty())
             problems << QString("%1 %2: MISMATCH, %3").arg(job.name, TOOL_NAMES[t], diff);
     }
-    const BareListing &floor = runner.floor();
-    if (m.ran[FLOOR] && (floor.files != o.files || floor.dirs != o.dirs || !floor.complete))
-        problems << QString("%1 floor: MISMATCH, listed %2 files in %3 directories%4")
-                        .arg(job.name).arg(floor.files).arg(floor.dirs)
-                        .arg(floor.complete ? "" : ", some unreadable");
+    for (const Tool t : {FLOOR, FLOOR_STAT}) {
+        const BareListing &floor = runner.floor(t);
+        if (m.ran[t] && (floor.files != o.files || floor.dirs != o.dirs || !floor.complete))
+            problems << QString("%1 %2: MISMATCH, listed %3 files in %4 directories%5")
+                            .arg(job.name, TOOL_NAMES[t]).arg(floor.files).arg(floor.dirs)
+                            .arg(floor.complete ? "" : ", some unreadable");
+    }
     return problems;
 }
 
@@ -193,6 +196,14 @@ QString target(const Options &o, int cores, const Measured &m)
             return QString();
         goal = "<= 1.25x floor";
         atMost(FLOOR, 1.25);
+        // What the walk adds to the kernel's part of its job, stats included.
+        if (m.ran[FLOOR_STAT]) {
+            QString text = goal + (missed.isEmpty() ? ": met" : ": MISSED, " + missed.join(", "));
+            missed.clear();
+            atMost(FLOOR_STAT, 1.25);
+            return text + "; <= 1.25x floor-stat"
+                   + (missed.isEmpty() ? ": met" : ": MISSED, " + missed.join(", "));
+        }
     } else {
         if (!m.ran[FIND] || !m.ran[NO_AHEAD])
             return QString();
@@ -220,9 +231,10 @@ QString ratioRow(const QString &name, const Measured &m, const QString &targetTe
     QStringList counts;
     for (int t = WALK; t < FLOOR; ++t)
         counts << (m.ran[t] ? QString::number(m.found[t]) : QString("-"));
-    return QString("%1 %2 %3 %4 %5   %6   %7")
+    return QString("%1 %2 %3 %4 %5 %6   %7   %8")
         .arg(name, -23).arg(ratio(FIND), 9).arg(ratio(FD), 7).arg(ratio(FLOOR), 10)
-        .arg(ratio(NO_AHEAD), 13).arg(counts.join('/'), -27).arg(targetText);
+        .arg(ratio(FLOOR_STAT), 15).arg(ratio(NO_AHEAD), 13).arg(counts.join('/'), -27)
+        .arg(targetText);
 }
 
 } // namespace
@@ -235,7 +247,7 @@ int main(int argc, char **argv)
     if (!o.valid) {
         QTextStream(stderr) << "usage: walkbench [--files N] [--dirs N] [--runs N] [--tree DIR] "
                                "[--case a|b|c|d] [--cold | --cold-loop] "
-                               "[--tools walk,no-ahead,find,fd,floor]\n";
+                               "[--tools walk,no-ahead,find,fd,floor,floor-stat]\n";
         return 2;
     }
     const QString fdProgram = QStandardPaths::findExecutable("fdfind");
@@ -279,18 +291,19 @@ int main(int argc, char **argv)
     for (const char *name : TOOL_NAMES)
         header += QString(" %1").arg(name, -22);
     out << "\n" << header << "\n" << timeRows.join('\n') << "\n\n"
-        << QString("%1 %2 %3 %4 %5   %6   %7\n")
+        << QString("%1 %2 %3 %4 %5 %6   %7   %8\n")
                .arg("case", -23).arg("walk/find", 9).arg("walk/fd", 7).arg("walk/floor", 10)
-               .arg("walk/no-ahead", 13).arg("found walk/no-ahead/find/fd", -27).arg("target")
+               .arg("walk/floor-stat", 15).arg("walk/no-ahead", 13)
+               .arg("found walk/no-ahead/find/fd", -27).arg("target")
         << ratioRows.join('\n') << "\n";
     QStringList compared;
     for (int t = 0; t < TOOL_COUNT; ++t) {
-        if (o.tools[t] && t != FLOOR)
+        if (o.tools[t] && t != FLOOR && t != FLOOR_STAT)
             compared << TOOL_NAMES[t];
     }
     QString agreed = compared.size() > 1 ? compared.join(", ") + " found the same files" : QString();
-    if (o.tools[FLOOR])
-        agreed += QString(agreed.isEmpty() ? "" : "; ") + "the floor listed the whole tree";
+    if (o.tools[FLOOR] || o.tools[FLOOR_STAT])
+        agreed += QString(agreed.isEmpty() ? "" : "; ") + "the floors listed the whole tree";
     if (problems.isEmpty() && !agreed.isEmpty())
         out << agreed << "\n";
     out << problems.join('\n') << (problems.isEmpty() ? "" : "\n") << Qt::flush;

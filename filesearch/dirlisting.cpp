@@ -38,10 +38,12 @@ void makeRoom(Container &container, Size needed)
         container.reserve(std::max(needed, Size(container.capacity()) * 2));
 }
 
+// The coarse clock's few milliseconds of resolution are plenty against the limit above, and
+// it is read for every listing.
 qint64 nowNs()
 {
     struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
@@ -72,13 +74,21 @@ bool readMeta(int dirFd, const char *name, unsigned *mode, FileMeta *meta)
     return true;
 }
 
-bool isAscii(const char *text, size_t size)
+char lowerAscii(char c)
 {
-    for (size_t i = 0; i < size; ++i) {
-        if (uchar(text[i]) >= 0x80)
-            return false;
-    }
-    return true;
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+// The first eight bytes of the lower-cased name, the first in the highest byte: as unsigned
+// numbers these order as the bytes do, and a shorter name's zeros order it first.
+quint64 keyPrefixOf(const char *name, size_t size)
+{
+    const size_t head = std::min(size, size_t(8));
+    quint64 prefix = 0;
+    for (size_t i = 0; i < head; ++i)
+        prefix = prefix << 8 | uchar(lowerAscii(name[i]));
+    // Names are never empty.
+    return prefix << 8 * (8 - head);
 }
 
 // A name that the locale's encoding cannot carry decodes to a text that encodes back to other
@@ -89,6 +99,30 @@ bool decodeName(const char *raw, size_t size, QString *name)
     const QByteArray bytes = QByteArray::fromRawData(raw, int(size));
     *name = QFile::decodeName(bytes);
     return QFile::encodeName(*name) == bytes;
+}
+
+const size_t MAX_SPARES = 2;
+const size_t MAX_SPARE_NAME_BYTES = 16 * 1024;
+
+} // namespace
+
+// The buffers of listings that are done, for the next ones that the same thread makes: on one
+// core the walk lists, goes through and releases one directory after another. Only a couple,
+// and only a small directory's, so that little stays held once a walk is over.
+struct SpareBuffers
+{
+    QString text;
+    std::vector<char> names;
+    std::vector<ListedEntry> dirs;
+    std::vector<ListedEntry> files;
+};
+
+namespace {
+
+std::vector<SpareBuffers> &spares()
+{
+    thread_local std::vector<SpareBuffers> buffers;
+    return buffers;
 }
 
 } // namespace
@@ -117,12 +151,44 @@ void DirListing::clear()
     close();
     m_dirs.clear();
     m_files.clear();
-    m_dirs.shrink_to_fit();
-    m_files.shrink_to_fit();
-    m_text.clear();
-    m_keys.clear();
-    m_asciiKeys.clear();
+    m_hasLeftOut = false;
     m_names.clear();
+    m_text.resize(0);
+    m_textKept = 0;
+    m_keys.clear();
+    std::vector<SpareBuffers> &kept = spares();
+    if (m_names.capacity() == 0 || m_names.capacity() > MAX_SPARE_NAME_BYTES
+        || kept.size() >= MAX_SPARES) {
+        m_dirs.shrink_to_fit();
+        m_files.shrink_to_fit();
+        m_names.shrink_to_fit();
+        m_text.clear();
+        return;
+    }
+    kept.emplace_back();
+    swapBuffers(&kept.back());
+}
+
+void DirListing::takeSpareBuffers()
+{
+    std::vector<SpareBuffers> &kept = spares();
+    if (kept.empty())
+        return;
+    swapBuffers(&kept.back());
+    kept.pop_back();
+}
+
+void DirListing::swapBuffers(SpareBuffers *spare)
+{
+    m_text.swap(spare->text);
+    m_names.swap(spare->names);
+    m_dirs.swap(spare->dirs);
+    m_files.swap(spare->files);
+}
+
+bool DirListing::firstFileLeftOut() const
+{
+    return m_hasLeftOut && (m_files.empty() || lessByName(m_firstLeftOut, m_files.front()));
 }
 
 bool DirListing::hasRunLong(size_t done) const
@@ -133,6 +199,7 @@ bool DirListing::hasRunLong(size_t done) const
 void DirListing::list(int atFd, const char *path, const ListingRules &rules)
 {
     clear();
+    takeSpareBuffers();
     m_abandoned = false;
     m_entriesRead = 0;
     m_startNs = nowNs();
@@ -146,7 +213,7 @@ void DirListing::list(int atFd, const char *path, const ListingRules &rules)
     }
     m_device = st.st_dev;
     m_inode = st.st_ino;
-    if (!read(rules) || !testFiles(rules) || !sortByName(m_dirs, rules.stop)
+    if (!read(rules) || !readFileMeta(rules) || !sortByName(m_dirs, rules.stop)
         || !sortByName(m_files, rules.stop)) {
         clear();
         m_abandoned = true;
@@ -157,20 +224,20 @@ bool DirListing::read(const ListingRules &rules)
 {
     const int fd = m_fd;
     char *buffer = readBuffer();
-    QString decoded;
     for (;;) {
         const ssize_t got = getdents64(fd, buffer, READ_BUFFER_SIZE);
         if (got <= 0)
             break;
         // No batch holds more name bytes or entries than this; growing by the entry would
-        // reallocate over and over.
-        makeRoom(m_names, m_names.size() + int(got));
-        makeRoom(m_text, m_text.size() + int(got));
-        makeRoom(m_asciiKeys, m_asciiKeys.size() + int(got));
+        // reallocate over and over. An ASCII name takes one code unit per byte.
+        makeRoom(m_names, m_names.size() + size_t(got));
+        m_text.resize(m_textKept + int(got));
         makeRoom(m_files, m_files.size() + size_t(got) / MIN_ENTRY_BYTES);
         for (ssize_t at = 0; at < got;) {
-            if (shouldStop(rules.stop, ++m_entriesRead))
+            if (shouldStop(rules.stop, ++m_entriesRead)) {
+                m_text.resize(m_textKept);
                 return false;
+            }
             const auto *d = reinterpret_cast<const dirent64 *>(buffer + at);
             at += d->d_reclen;
             // Covers ".", ".." and every hidden entry.
@@ -178,9 +245,7 @@ bool DirListing::read(const ListingRules &rules)
                 continue;
             const size_t size = strlen(d->d_name);
             ListedEntry entry;
-            // ASCII reads the same in every locale's encoding, without the codec.
-            entry.isAscii = isAscii(d->d_name, size);
-            if (!entry.isAscii && !decodeName(d->d_name, size, &decoded))
+            if (!stageName(d->d_name, size, &entry))
                 continue;
             bool isDir = d->d_type == DT_DIR;
             bool isLink = d->d_type == DT_LNK;
@@ -211,44 +276,90 @@ bool DirListing::read(const ListingRules &rules)
                     entry.inode = own.st_ino;
                 }
             }
-            entry.nativeOffset = m_names.size();
-            entry.nativeSize = int(size);
-            m_names.append(d->d_name, int(size) + 1); // with its terminator, for statx
-            entry.textOffset = m_text.size();
-            if (entry.isAscii) {
-                entry.textSize = int(size);
-                m_text.append(QLatin1String(d->d_name, int(size)));
-                entry.keyOffset = m_asciiKeys.size();
-                entry.keySize = int(size);
-                m_asciiKeys.resize(entry.keyOffset + entry.keySize);
-                char *key = m_asciiKeys.data() + entry.keyOffset;
-                for (size_t i = 0; i < size; ++i) {
-                    const char c = d->d_name[i];
-                    key[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-                }
-            } else {
-                entry.textSize = decoded.size();
-                m_text.append(decoded);
-                const QString key = decoded.toLower();
-                entry.keyOffset = m_keys.size();
-                entry.keySize = key.size();
-                m_keys.append(key);
+            // A file that fails the name tests is never handed over: it needs no place in the
+            // listing, nor in its order.
+            if (!isDir && rules.filter && !rules.filter->passesName(name(entry))) {
+                noteLeftOut(&entry, d->d_name, size);
+                continue;
             }
+            keepName(&entry, d->d_name, size);
             (isDir ? m_dirs : m_files).push_back(entry);
         }
+        m_text.resize(m_textKept);
     }
     return true;
 }
 
-bool DirListing::testFiles(const ListingRules &rules)
+bool DirListing::stageName(const char *raw, size_t size, ListedEntry *entry)
 {
-    size_t tested = 0;
+    entry->textOffset = m_textKept;
+    QChar *text = m_text.data() + m_textKept;
+    uchar all = 0;
+    for (size_t i = 0; i < size; ++i) {
+        all |= uchar(raw[i]);
+        text[i] = QLatin1Char(raw[i]);
+    }
+    // ASCII reads the same in every locale's encoding, without the codec.
+    entry->isAscii = all < 0x80;
+    if (entry->isAscii) {
+        entry->textSize = int(size);
+        entry->keySize = int(size);
+        entry->keyPrefix = keyPrefixOf(raw, size);
+        return true;
+    }
+    QString decoded;
+    if (!decodeName(raw, size, &decoded))
+        return false;
+    // Other encodings can take more code units than bytes.
+    if (m_text.size() < m_textKept + decoded.size())
+        m_text.resize(m_textKept + decoded.size());
+    std::copy(decoded.constBegin(), decoded.constEnd(), m_text.data() + m_textKept);
+    entry->textSize = decoded.size();
+    return true;
+}
+
+void DirListing::keepName(ListedEntry *entry, const char *raw, size_t size)
+{
+    entry->nativeOffset = int(m_names.size());
+    entry->nativeSize = int(size);
+    m_names.insert(m_names.end(), raw, raw + size + 1); // with its terminator, for statx
+    m_textKept += entry->textSize;
+    if (entry->isAscii)
+        return;
+    // The key is made only for a name that is kept.
+    const QString key = name(*entry).toString().toLower();
+    entry->keyOffset = m_keys.size();
+    entry->keySize = key.size();
+    m_keys.append(key);
+}
+
+void DirListing::noteLeftOut(ListedEntry *entry, const char *raw, size_t size)
+{
+    // Most lose to the first one so far on their sort keys alone, and keep nothing.
+    if (m_hasLeftOut && entry->isAscii && m_firstLeftOut.isAscii
+        && entry->keyPrefix > m_firstLeftOut.keyPrefix)
+        return;
+    const size_t namesKept = m_names.size();
+    const int textKept = m_textKept;
+    const int keysKept = m_keys.size();
+    keepName(entry, raw, size);
+    if (!m_hasLeftOut || lessByName(*entry, m_firstLeftOut)) {
+        m_firstLeftOut = *entry;
+        m_hasLeftOut = true;
+        return;
+    }
+    m_names.resize(namesKept);
+    m_textKept = textKept;
+    m_keys.resize(keysKept);
+}
+
+bool DirListing::readFileMeta(const ListingRules &rules)
+{
+    size_t done = 0;
     for (ListedEntry &file : m_files) {
-        // A slow pattern over a few names takes as long as a quick one over many.
-        if (shouldStop(rules.stop, m_entriesRead + tested++))
+        if (shouldStop(rules.stop, m_entriesRead + done++))
             return false;
-        file.passesName = !rules.filter || rules.filter->passesName(name(file));
-        if (!file.passesName || file.hasMeta)
+        if (file.hasMeta)
             continue;
         unsigned mode = 0;
         // A file gone or replaced since the listing is simply not found.
@@ -264,17 +375,22 @@ bool DirListing::testFiles(const ListingRules &rules)
 // repeats itself.
 bool DirListing::lessByName(const ListedEntry &a, const ListedEntry &b) const
 {
-    const QChar *textA = m_text.constData() + a.textOffset;
-    const QChar *textB = m_text.constData() + b.textOffset;
     const int common = std::min(a.keySize, b.keySize);
+    int i = 0;
     if (a.isAscii && b.isAscii) {
         // ASCII bytes order as their UTF-16 code units do.
-        const int byKey = memcmp(m_asciiKeys.constData() + a.keyOffset,
-                                 m_asciiKeys.constData() + b.keyOffset, size_t(common));
-        if (byKey != 0)
-            return byKey < 0;
+        if (a.keyPrefix != b.keyPrefix)
+            return a.keyPrefix < b.keyPrefix;
+        const char *nameA = nativeName(a);
+        const char *nameB = nativeName(b);
+        for (i = 8; i < common; ++i) {
+            const char x = lowerAscii(nameA[i]);
+            const char y = lowerAscii(nameB[i]);
+            if (x != y)
+                return uchar(x) < uchar(y);
+        }
     } else {
-        for (int i = 0; i < common; ++i) {
+        for (; i < common; ++i) {
             const ushort x = keyUnit(a, i);
             const ushort y = keyUnit(b, i);
             if (x != y)
@@ -283,38 +399,42 @@ bool DirListing::lessByName(const ListedEntry &a, const ListedEntry &b) const
     }
     if (a.keySize != b.keySize)
         return a.keySize < b.keySize;
-    return QStringView(textA, a.textSize) < QStringView(textB, b.textSize);
+    return QStringView(m_text.constData() + a.textOffset, a.textSize)
+           < QStringView(m_text.constData() + b.textOffset, b.textSize);
 }
 
 ushort DirListing::keyUnit(const ListedEntry &entry, int i) const
 {
-    return entry.isAscii ? ushort(uchar(m_asciiKeys.at(entry.keyOffset + i)))
+    return entry.isAscii ? ushort(uchar(lowerAscii(nativeName(entry)[i])))
                          : m_keys.at(entry.keyOffset + i).unicode();
 }
 
 bool DirListing::sortByName(std::vector<ListedEntry> &entries, const ListingStop &stop)
 {
     const size_t count = entries.size();
-    const auto lessEntry = [this](const ListedEntry &a, const ListedEntry &b) {
-        return lessByName(a, b);
+    // Sorted as small keys beside the entries' places, then the entries moved once: most
+    // pairs of ASCII names differ in their first eight bytes, and the entries are large.
+    const auto less = [this, &entries](const SortKey &a, const SortKey &b) {
+        if (a.isAscii && b.isAscii && a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return lessByName(entries[size_t(a.index)], entries[size_t(b.index)]);
     };
-    // Most directories are small: sorted in place, with no scratch space to allocate.
+    // Most directories are small: sorted on the stack, with no scratch space to allocate.
     if (count <= SMALL_SORT) {
-        for (size_t i = 1; i < count; ++i) {
-            const ListedEntry moved = entries[i];
+        SortKey keys[SMALL_SORT];
+        for (size_t i = 0; i < count; ++i) {
+            const SortKey moved = sortKey(entries, i);
             size_t j = i;
-            for (; j > 0 && lessEntry(moved, entries[j - 1]); --j)
-                entries[j] = entries[j - 1];
-            entries[j] = moved;
+            for (; j > 0 && less(moved, keys[j - 1]); --j)
+                keys[j] = keys[j - 1];
+            keys[j] = moved;
         }
+        moveToOrder(entries, keys);
         return true;
     }
-    std::vector<int> order(count);
+    std::vector<SortKey> order(count);
     for (size_t i = 0; i < count; ++i)
-        order[i] = int(i);
-    const auto less = [&](int a, int b) {
-        return lessByName(entries[size_t(a)], entries[size_t(b)]);
-    };
+        order[i] = sortKey(entries, i);
     for (size_t from = 0; from < count; from += SORT_RUN) {
         std::sort(order.begin() + long(from), order.begin() + long(std::min(from + SORT_RUN, count)),
                   less);
@@ -322,7 +442,7 @@ bool DirListing::sortByName(std::vector<ListedEntry> &entries, const ListingStop
             return false;
     }
     // The runs are merged pairwise; names are unique within a directory, so the order is total.
-    std::vector<int> merged(count > SORT_RUN ? count : 0);
+    std::vector<SortKey> merged(count > SORT_RUN ? count : 0);
     for (size_t width = SORT_RUN; width < count; width *= 2) {
         for (size_t from = 0; from < count; from += 2 * width) {
             const auto begin = order.begin() + long(from);
@@ -334,10 +454,34 @@ bool DirListing::sortByName(std::vector<ListedEntry> &entries, const ListingStop
         }
         order.swap(merged);
     }
-    std::vector<ListedEntry> sorted;
-    sorted.reserve(count);
-    for (int i : order)
-        sorted.push_back(entries[size_t(i)]);
-    std::copy(sorted.begin(), sorted.end(), entries.begin());
+    moveToOrder(entries, order.data());
     return true;
+}
+
+DirListing::SortKey DirListing::sortKey(const std::vector<ListedEntry> &entries, size_t i)
+{
+    const ListedEntry &entry = entries[i];
+    return {entry.keyPrefix, int(i), entry.isAscii};
+}
+
+// Entry keys[i].index goes to place i: each cycle of places is followed once, holding one
+// entry aside.
+void DirListing::moveToOrder(std::vector<ListedEntry> &entries, SortKey *keys)
+{
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (keys[i].index == int(i))
+            continue;
+        const ListedEntry held = entries[i];
+        size_t to = i;
+        for (;;) {
+            const size_t from = size_t(keys[to].index);
+            keys[to].index = int(to);
+            if (from == i) {
+                entries[to] = held;
+                break;
+            }
+            entries[to] = entries[from];
+            to = from;
+        }
+    }
 }

@@ -1,7 +1,6 @@
 #ifndef DIRLISTING_H
 #define DIRLISTING_H
 
-#include <QByteArray>
 #include <QString>
 #include <QStringRef>
 #include <QStringView>
@@ -12,6 +11,7 @@
 #include <sys/types.h>
 
 class WalkFilter;
+struct SpareBuffers;
 
 // What the filter chain and the found-file record need of a file's metadata, read in one
 // statx call. Times are milliseconds since the epoch, compared as integers: QFileInfo's
@@ -57,8 +57,13 @@ struct ListedEntry
     int textSize = 0;
     int nativeOffset = 0; // the raw name with its terminator, in the listing's name buffer
     int nativeSize = 0;
-    int keyOffset = 0; // the lower-cased name, in the listing's ASCII or UTF-16 keys
+    // A name of other than ASCII has its lower-cased name in the listing's UTF-16 keys; an
+    // ASCII name is its own key, lower-cased as it is compared.
+    int keyOffset = 0;
     int keySize = 0;
+    // The first eight bytes of an ASCII name's key, the first in the highest byte and zeros
+    // past its end: one comparison orders most pairs of names.
+    quint64 keyPrefix = 0;
     // The entry itself, a link's own for a link, as a stat of its name reports it: what a
     // deletion finds there later. The listing's own inode numbers can differ from that (as on
     // an overlay file system).
@@ -67,7 +72,6 @@ struct ListedEntry
     FileMeta meta;
     bool isAscii = false;
     bool isLink = false;     // a symbolic link, listed as what it points to
-    bool passesName = false; // files: passed every name test
     bool hasMeta = false;    // files: meta read, the entry still a regular file (or a link to one)
 };
 
@@ -87,9 +91,10 @@ public:
     DirListing &operator=(const DirListing &) = delete;
 
     // Opens path relative to the open directory atFd (or the working directory for AT_FDCWD),
-    // reads it, tests the files' names and sorts both listings; they stay empty if it can't
-    // be read. A listing that finds the stop set once it has read many entries, or has run
-    // for a while, is abandoned, however large the directory: both listings are left empty.
+    // reads it, keeps the files that pass the name tests, reads their metadata and sorts both
+    // listings; they stay empty if it can't be read. A listing that finds the stop set once it
+    // has read many entries, or has run for a while, is abandoned, however large the
+    // directory: both listings are left empty.
     // A small, quick one is finished, so a cancel still sees the first files of a directory.
     void list(int atFd, const char *path, const ListingRules &rules);
     bool isListed() const { return m_fd >= 0; }
@@ -101,30 +106,53 @@ public:
     dev_t device() const { return m_device; }
     ino_t inode() const { return m_inode; }
     const std::vector<ListedEntry> &dirs() const { return m_dirs; }
+    // Only the files that pass the name tests.
     const std::vector<ListedEntry> &files() const { return m_files; }
+    // Whether the first file in name order is one that failed the name tests: where a file
+    // loop over every listed file would meet a cancel that is already set, before handing
+    // anything over.
+    bool firstFileLeftOut() const;
     QStringRef name(const ListedEntry &entry) const
     {
         return QStringRef(&m_text, entry.textOffset, entry.textSize);
     }
     const char *nativeName(const ListedEntry &entry) const
     {
-        return m_names.constData() + entry.nativeOffset;
+        return m_names.data() + entry.nativeOffset;
     }
 
 private:
     // Each returns false if the listing gave up on its stop.
     bool read(const ListingRules &rules);
-    bool testFiles(const ListingRules &rules);
+    // Puts the name's text after the text already kept, where the next entry's goes; keepName
+    // then keeps it, with the raw name, for an entry that stays. False for a name that does
+    // not decode.
+    bool stageName(const char *raw, size_t size, ListedEntry *entry);
+    void keepName(ListedEntry *entry, const char *raw, size_t size);
+    // A file that failed the name tests; its name is kept only while it is the first of them.
+    void noteLeftOut(ListedEntry *entry, const char *raw, size_t size);
+    bool readFileMeta(const ListingRules &rules);
     // The clock is read only once the stop is set.
     bool shouldStop(const ListingStop &stop, size_t done) const
     {
         return stop.isSet() && hasRunLong(done);
     }
     bool hasRunLong(size_t done) const;
+    struct SortKey
+    {
+        quint64 prefix;
+        int index;
+        bool isAscii;
+    };
     bool sortByName(std::vector<ListedEntry> &entries, const ListingStop &stop);
+    static SortKey sortKey(const std::vector<ListedEntry> &entries, size_t i);
+    static void moveToOrder(std::vector<ListedEntry> &entries, SortKey *keys);
     bool lessByName(const ListedEntry &a, const ListedEntry &b) const;
     ushort keyUnit(const ListedEntry &entry, int i) const;
     void close();
+    // Buffers come from and go back to a few kept for the thread's next listings.
+    void takeSpareBuffers();
+    void swapBuffers(SpareBuffers *spare);
 
     int m_fd = -1;
     dev_t m_device = 0;
@@ -133,11 +161,14 @@ private:
     qint64 m_startNs = 0;
     size_t m_entriesRead = 0;
     QString m_text;
+    int m_textKept = 0; // m_text's size outside read(); in it, the text of the entries kept
     QString m_keys;
-    QByteArray m_asciiKeys;
-    QByteArray m_names;
+    std::vector<char> m_names;
     std::vector<ListedEntry> m_dirs;
     std::vector<ListedEntry> m_files;
+    // Of the files that failed the name tests, the first in name order.
+    bool m_hasLeftOut = false;
+    ListedEntry m_firstLeftOut;
 };
 
 #endif

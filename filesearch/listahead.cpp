@@ -191,9 +191,9 @@ void ListAhead::enter(WalkDir &dir)
 
 namespace {
 
-QPair<quint64, quint64> identityOf(const WalkDir &dir)
+EnteredDir identityOf(const WalkDir &dir)
 {
-    return qMakePair(quint64(dir.device()), quint64(dir.inode()));
+    return {quint64(dir.device()), quint64(dir.inode())};
 }
 
 } // namespace
@@ -202,18 +202,35 @@ bool ListAhead::decideEntry(WalkDir &dir)
 {
     if (!dir.isEntered())
         return true;
-    const int known = m_entered.size();
-    m_entered.insert(identityOf(dir));
-    if (m_entered.size() != known || !dir.isThroughLink())
+    if (!dir.isThroughLink() && !m_enteredHashed) {
+        m_enteredList.push_back(identityOf(dir));
+        return true;
+    }
+    QSet<EnteredDir> &entered = enteredSet();
+    const int known = entered.size();
+    entered.insert(identityOf(dir));
+    if (entered.size() != known || !dir.isThroughLink())
         return true;
     skip(dir);
     return false;
 }
 
-bool ListAhead::isSkippedLater(const WalkDir &dir) const
+bool ListAhead::isSkippedLater(const WalkDir &dir)
 {
     // The walk decides later, when the set holds at least what it holds now.
-    return dir.isThroughLink() && dir.isEntered() && m_entered.contains(identityOf(dir));
+    return dir.isThroughLink() && dir.isEntered() && enteredSet().contains(identityOf(dir));
+}
+
+QSet<EnteredDir> &ListAhead::enteredSet()
+{
+    if (!m_enteredHashed) {
+        m_entered.reserve(int(m_enteredList.size()));
+        for (const EnteredDir &entered : m_enteredList)
+            m_entered.insert(entered);
+        m_enteredList = std::vector<EnteredDir>();
+        m_enteredHashed = true;
+    }
+    return m_entered;
 }
 
 void ListAhead::skip(WalkDir &dir)

@@ -5,8 +5,8 @@
 #include "walkfilter.h"
 #include "walkrequest.h"
 
+#include <QHash>
 #include <QMutex>
-#include <QPair>
 #include <QSet>
 #include <QWaitCondition>
 
@@ -15,6 +15,24 @@
 #include <vector>
 
 class QThread;
+
+// A directory's device and inode, as the set of entered directories keeps them.
+struct EnteredDir
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const EnteredDir &other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+};
+
+// Over all sixteen bytes: Qt's hash of a pair of numbers leaves the inode numbers of one file
+// system in a few of the set's buckets, in chains a dozen long, each link a cache miss.
+inline uint qHash(const EnteredDir &dir, uint seed)
+{
+    return qHashBits(&dir, sizeof dir, seed);
+}
 
 // Lists the directories that the walk will enter next on helper threads while it works on
 // the ones before them. Helpers take the known directories that the walk reaches first; the
@@ -67,12 +85,14 @@ private:
     bool claimNext(std::shared_ptr<WalkDir> *claimed);
     // With m_lock held.
     void offer(WalkDir &dir);
-    // The next three with m_lock held where there are helpers.
+    // The next four with m_lock held where there are helpers.
     // Notes that the walk enters dir, or skips it when it is reached through a link to a
     // directory entered before; true if the walk goes into it.
     bool decideEntry(WalkDir &dir);
     // Whether the walk, once it gets to dir, will skip it: then nothing below it is offered.
-    bool isSkippedLater(const WalkDir &dir) const;
+    bool isSkippedLater(const WalkDir &dir);
+    // The entered directories as a set, made from the plain list the first time it is asked.
+    QSet<EnteredDir> &enteredSet();
     // The walk does not go into dir: it is left with no files and no subdirectories, what
     // helpers have listed below it is freed, and no helper lists further below it.
     void skip(WalkDir &dir);
@@ -89,8 +109,11 @@ private:
     // Device and inode of every directory the walk has entered. Links that lead sideways into
     // other linked trees multiply the paths to a directory without end (as in /sys): each is
     // gone into once through links, and once more by a path without any. Guarded by m_lock
-    // where there are helpers.
-    QSet<QPair<quint64, quint64>> m_entered;
+    // where there are helpers. Kept as a plain list until a directory reached through a link
+    // needs the look-up: a walk that meets no link to a directory never hashes one.
+    std::vector<EnteredDir> m_enteredList;
+    QSet<EnteredDir> m_entered;
+    bool m_enteredHashed = false;
     ListingRules m_rules;
     std::atomic<bool> m_drop{false};
     std::atomic<int> m_openDirs{0};

@@ -166,9 +166,13 @@ void SearchFileData::reportProgress(WalkState &state)
 void SearchFileData::handOverFiles(WalkState &state, const WalkDir &dir)
 {
     const WalkFilter &filter = state.filter();
+    // Files that failed the name tests are left out of the listing. When the first file in name
+    // order is one of them, a cancel already set is seen there, before anything is handed over.
+    if (m_cancel.load(std::memory_order_relaxed) && dir.listing().firstFileLeftOut())
+        return;
     for (const ListedEntry &file : dir.listing().files()) {
         // A file that is gone by now is simply not found.
-        if (!file.passesName || !file.hasMeta || !filter.passesMeta(file.meta)) {
+        if (!file.hasMeta || !filter.passesMeta(file.meta)) {
             // A directory of many files that all fail a slow test would hold a cancel back
             // for as long as the whole directory takes.
             if (m_cancel.load(std::memory_order_relaxed))

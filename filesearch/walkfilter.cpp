@@ -1,13 +1,19 @@
 #include "walkfilter.h"
 
+#include <cstring>
 #include <ctime>
 
 namespace {
 
+bool sameUnits(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0;
+}
+
 bool listHas(const QStringList &list, QStringView text)
 {
     for (const QString &entry : list) {
-        if (QStringView(entry) == text)
+        if (sameUnits(entry, text))
             return true;
     }
     return false;
@@ -33,6 +39,24 @@ bool equalsLoweredAscii(const QString &entry, QStringView text)
             return false;
     }
     return true;
+}
+
+// Names are short: a plain scan for the first unit beats Qt's general search, which first
+// hashes the text it looks for.
+bool containsUnits(QStringView text, QStringView part)
+{
+    if (part.isEmpty())
+        return true;
+    if (part.size() > text.size())
+        return false;
+    const QChar first = part.front();
+    const QStringView rest = part.mid(1);
+    const QChar *end = text.data() + text.size() - part.size();
+    for (const QChar *at = text.data(); at <= end; ++at) {
+        if (*at == first && sameUnits(QStringView(at + 1, rest.size()), rest))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -109,12 +133,19 @@ bool WalkFilter::passesName(const QStringRef &name) const
 bool WalkFilter::passesSuffix(QStringView name) const
 {
     // As QFileInfo::suffix and completeSuffix: after the last and after the first dot.
-    const int lastDot = int(name.lastIndexOf(QLatin1Char('.')));
-    if (lastDot < 0 || lastDot == name.size() - 1)
+    const QChar *begin = name.data();
+    const QChar *end = begin + name.size();
+    const QChar *lastDot = end;
+    while (lastDot != begin && *(lastDot - 1) != QLatin1Char('.'))
+        --lastDot;
+    if (lastDot == begin || lastDot == end)
         return false;
-    if (listHas(m_suffixes, name.mid(lastDot + 1)))
+    if (listHas(m_suffixes, QStringView(lastDot, end)))
         return true;
-    const QStringView complete = name.mid(name.indexOf(QLatin1Char('.')) + 1);
+    const QChar *firstDot = begin;
+    while (*firstDot != QLatin1Char('.'))
+        ++firstDot;
+    const QStringView complete(firstDot + 1, end);
     if (!isAscii(complete))
         return m_suffixes.contains(complete.toString().toLower());
     // Lower-casing ASCII changes no length, so it is compared in place.
@@ -127,17 +158,21 @@ bool WalkFilter::passesSuffix(QStringView name) const
 
 bool WalkFilter::passesPattern(const QStringRef &name) const
 {
+    const QStringView text(name);
+    // "$" also matches before a newline that ends the subject.
+    const QStringView beforeNewline = text.endsWith(QLatin1Char('\n')) ? text.chopped(1) : QStringView();
     switch (m_literalKind) {
     case Anywhere:
-        return name.contains(m_literal);
+        return containsUnits(text, m_literal);
     case AtStart:
-        return name.startsWith(m_literal);
-    // "$" also matches before a newline that ends the subject.
+        return text.size() >= m_literal.size() && sameUnits(text.left(m_literal.size()), m_literal);
     case AtEnd:
-        return name.endsWith(m_literal)
-               || (name.endsWith(QLatin1Char('\n')) && name.chopped(1).endsWith(m_literal));
+        return (text.size() >= m_literal.size() && sameUnits(text.right(m_literal.size()), m_literal))
+               || (beforeNewline.size() >= m_literal.size()
+                   && sameUnits(beforeNewline.right(m_literal.size()), m_literal));
     case Whole:
-        return name == m_literal || (name.endsWith(QLatin1Char('\n')) && name.chopped(1) == m_literal);
+        return sameUnits(text, m_literal)
+               || (!beforeNewline.isNull() && sameUnits(beforeNewline, m_literal));
     case NotLiteral:
         break;
     }

@@ -31,6 +31,8 @@ private slots:
     void cancelStopsAfterTheDirectory();
     void cancelSeenWhileTestingFiles_data();
     void cancelSeenWhileTestingFiles();
+    void cancelSetBeforeTheHandOver_data();
+    void cancelSetBeforeTheHandOver();
     void cancelAbandonsALargeListing();
     void cancelAbandonsAListingAhead();
     void skippedDirGivesBackWhatWasListedBelowIt();
@@ -248,6 +250,59 @@ void TestWalk::cancelSeenWhileTestingFiles()
     QCOMPARE(log.events, (QStringList{"msg 2 1 ", "end"}));
     QCOMPARE(log.fileNums, 0);
     QVERIFY(log.doneBeforeEnd);
+}
+
+void TestWalk::cancelSetBeforeTheHandOver_data()
+{
+    QTest::addColumn<QStringList>("failing");
+    QTest::addColumn<QStringList>("passing");
+    QTest::addColumn<bool>("firstPasses");
+    QStringList after;
+    for (int i = 0; i < 150; ++i)
+        after << QString("z%1.txt").arg(i);
+    QTest::newRow("the first passes, the rest fail") << after << QStringList{"m-match.log"} << true;
+    // Made in the middle, so that it is neither the first nor the last failing name listed.
+    QStringList oneBefore = after;
+    oneBefore.insert(75, "a.txt");
+    QTest::newRow("one failing name before the first that passes, many after")
+        << oneBefore << QStringList{"m-match.log", "zz-match.log"} << false;
+    QStringList alike;
+    for (int i = 0; i < 20; ++i)
+        alike << QString("prefix_long_c%1.txt").arg(i);
+    alike.insert(10, "prefix_lonG_a.txt");
+    QTest::newRow("alike for eight bytes, a failing one first")
+        << alike << QStringList{"prefix_long_b-match.log"} << false;
+    QTest::newRow("alike for eight bytes, a passing one first")
+        << QStringList{"prefix_long_c.txt", "Prefix_long_d.txt"}
+        << QStringList{"prefix_lonG_b-match.log", "z-match.log"} << true;
+}
+
+void TestWalk::cancelSetBeforeTheHandOver()
+{
+    QFETCH(QStringList, failing);
+    QFETCH(QStringList, passing);
+    QFETCH(bool, firstPasses);
+    WalkRequest request;
+    request.isFileNameRe = true;
+    request.fileNameRe = "match";
+    request.isFileSuffixType = true;
+    request.fileSuffixType = QStringList{"log"};
+    QTemporaryDir root;
+    for (const QString &name : failing + passing)
+        QVERIFY(makeFile(root.filePath(name)));
+    request.searchPath = root.path();
+    // The start's listing is done when its step count goes out; its files are handed over next.
+    const WalkLog log = runWalk(request, {}, [](SearchFileData &worker, const WalkLog &soFar) {
+        if (soFar.events.last().startsWith("msg 2 "))
+            worker.setCancel(true);
+    });
+    // The file loop sees the cancel at the first file in name order: after handing it over
+    // when it passes, at once when it fails.
+    const QStringList handedOver{"file " + root.filePath(passing.first()),
+                                 "msg 1 0 compare canceled ..."};
+    QCOMPARE(log.events, QStringList{"msg 2 0 "} + (firstPasses ? handedOver : QStringList())
+                             + QStringList{"end"});
+    QCOMPARE(log.fileNums, 0);
 }
 
 namespace {

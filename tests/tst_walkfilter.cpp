@@ -84,6 +84,10 @@ private slots:
     void recordsAsQtListsThem_data();
     void recordsAsQtListsThem();
     void largeDirectoryInQtsOrder();
+    void longSharedPrefixesInQtsOrder_data();
+    void longSharedPrefixesInQtsOrder();
+    void plainPatternsMatchAsTheEngine_data();
+    void plainPatternsMatchAsTheEngine();
 };
 
 void TestWalkFilter::initTestCase()
@@ -431,6 +435,70 @@ void TestWalkFilter::largeDirectoryInQtsOrder()
     const WalkLog log = runWalk(request);
     const QStringList records = recordLines(log);
     QCOMPARE(records, referenceWalk(root.path()));
+}
+
+void TestWalkFilter::longSharedPrefixesInQtsOrder_data()
+{
+    QTest::addColumn<QStringList>("names");
+    // Names alike in their first eight bytes are ordered by what follows; none differ only in
+    // case, for which Qt's order is undefined.
+    QTest::newRow("ASCII") << QStringList{"prefix_l", "PREFIX_LONG_B", "prefix_long_a1",
+                                          "prefix_long_b2", "Prefix_lo", "prefix_lonG_c",
+                                          "prefix_long", "prefix_longer", "PREFIX_LONG_Z9",
+                                          "prefix_long~", "prefix_long-", "prefix_la9",
+                                          "prefix_lB1"};
+    QTest::newRow("ASCII beside other names")
+        << QStringList{"prefix_long_a", "prefix_long_\u00e4", "PREFIX_LONG_\u00c4x",
+                       "prefix_lon\u00e9", "Prefix_long_z", "prefix_\u00e4", "prefix_a",
+                       "prefix_long_\U0001f600"};
+}
+
+void TestWalkFilter::longSharedPrefixesInQtsOrder()
+{
+    QFETCH(QStringList, names);
+    QTemporaryDir root;
+    for (const QString &dir : {QString(), QString("sub"), QString("prefix_long_dir"),
+                               QString("PREFIX_LONG_DIR2")}) {
+        for (const QString &name : names)
+            QVERIFY(makeFile(root.filePath(dir.isEmpty() ? name : dir + "/" + name)));
+    }
+    WalkRequest request;
+    request.searchPath = root.path();
+    const WalkLog log = runWalk(request);
+    QCOMPARE(recordLines(log), referenceWalk(root.path()));
+}
+
+void TestWalkFilter::plainPatternsMatchAsTheEngine_data()
+{
+    QTest::addColumn<QString>("pattern");
+    // Patterns without special characters, anchored or not.
+    for (const char *pattern : {"ab", "b", "abab", "^ab", "ab$", "^ab$", "^", "$", "^a", "b$",
+                                "^abx$", "\u00e4b", "^\u00e4", "b\u00e4$"})
+        QTest::newRow(pattern) << QString::fromUtf8(pattern);
+}
+
+void TestWalkFilter::plainPatternsMatchAsTheEngine()
+{
+    QFETCH(QString, pattern);
+    // "$" also matches before a newline that ends a name.
+    const QStringList names{"ab", "xab", "abx", "ab\n", "xab\n", "ab\nx", "a", "b", "aab",
+                            "abab", "ba", "AB", "\u00e4b", "x\u00e4b\n", "b\u00e4", "abx\n"};
+    QTemporaryDir root;
+    for (const QString &name : names)
+        QVERIFY(makeFile(root.filePath(name)));
+    const QRegularExpression engine(pattern);
+    QStringList expected;
+    for (const QString &name : names) {
+        if (engine.match(name).hasMatch())
+            expected << name;
+    }
+    QVERIFY(!expected.isEmpty());
+    WalkRequest request;
+    request.searchPath = root.path();
+    request.isFileNameRe = true;
+    request.fileNameRe = pattern;
+    const WalkLog log = runWalk(request);
+    QCOMPARE(sorted(log.paths(root.path())), sorted(expected));
 }
 
 FILESEARCH_TEST_GUILESS_MAIN(TestWalkFilter)

@@ -4,6 +4,7 @@
 // Usage: rootbench [--root DIR] [--runs N] [--limit SECONDS]
 // --limit cancels a walk that has not ended after that long, and says so.
 
+#include "listahead.h"
 #include "searchfiledata.h"
 #include "spread.h"
 
@@ -18,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include <sched.h>
 
 namespace {
 
@@ -110,8 +110,7 @@ int main(int argc, char **argv)
         out << "usage: rootbench [--root DIR] [--runs N] [--limit SECONDS]\n";
         return 2;
     }
-    cpu_set_t set;
-    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;
+    const int cores = ListAhead::usableCores();
     out << "search of " << root << " for a pattern that matches nothing; cores this process may "
         << "use: " << cores << "; " << runs << " timed runs after one untimed run each, ms, "
         << "median [min-max]" << Qt::endl;

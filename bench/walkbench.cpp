@@ -6,6 +6,7 @@
 //                  [--cold | --cold-loop] [--tools walk,no-ahead,find,fd,floor,floor-stat]
 
 #include "coldcache.h"
+#include "listahead.h"
 #include "spread.h"
 #include "toolrunner.h"
 
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <sched.h>
 
 namespace {
 
@@ -43,12 +43,6 @@ QString difference(QStringList walkPaths, QStringList other)
     if (!onlyOther.isEmpty())
         text += ", e.g. " + onlyOther.first();
     return text;
-}
-
-int usableCores()
-{
-    cpu_set_t set;
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;
 }
 
 struct Options
@@ -172,7 +166,7 @@ QStringList timeRuns(ToolRunner &runner, ColdCache &cache, const BenchCase &job,
     return problems;
 }
 
-// The target for the row, from the cache and the cores; empty when none applies.
+// The speed target that applies to the row, from the cache and the cores; empty when none applies.
 QString target(const Options &o, int cores, const Measured &m)
 {
     const Spread &walk = m.times[WALK];
@@ -265,7 +259,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString tree = cache.treePath();
-    const int cores = usableCores();
+    const int cores = ListAhead::usableCores();
     out << "tree " << tree << ": " << o.files << " files in " << o.dirs << " directories\n"
         << cache.describe() << "\n"
         << "cores this process may use (sched_getaffinity): " << cores

@@ -6,6 +6,8 @@
 
 bool FileOpener::open(const QString &filePath)
 {
+    // Looked up on PATH here: QProcess, finding no such program there, would run a file of that
+    // name from the working folder.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty())
         return false;

@@ -23,16 +23,6 @@ const int LISTINGS_TO_DECIDE = 16;
 // How long a helper without work watches for more before it sleeps.
 const qint64 SPIN_NSECS = 50 * 1000;
 
-// QThread::idealThreadCount counts the machine's cores, also those the process may not run on
-// (taskset, container limits): one core has no room for a helper at all.
-int usableCores()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return CPU_COUNT(&set);
-    return QThread::idealThreadCount();
-}
-
 // How often this thread has given up the processor of its own accord: to wait for the disk,
 // in a listing, which takes no lock. Being preempted on a busy machine does not count.
 long voluntarySwitches()
@@ -48,6 +38,16 @@ bool entersLater(const std::shared_ptr<WalkDir> &a, const std::shared_ptr<WalkDi
 }
 
 } // namespace
+
+// QThread::idealThreadCount counts the machine's cores, also those the process may not run on
+// (taskset, container limits): one core has no room for a helper at all.
+int ListAhead::usableCores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return CPU_COUNT(&set);
+    return QThread::idealThreadCount();
+}
 
 ListAhead::ListAhead(const WalkRequest &request, bool enabled, const std::atomic<bool> *cancel)
     : m_request(request)

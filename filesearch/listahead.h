@@ -62,6 +62,8 @@ public:
     void finish();
     // Directories listed ahead and not yet entered, each holding its listing.
     int listedAhead();
+    // The cores this process may run on, which the number of helpers follows.
+    static int usableCores();
 
     // Each directory that its subdirectories are opened relative to holds a descriptor until
     // they are: keep the host's process well below its limit.

@@ -6,6 +6,7 @@
 #include "filesearchwin.h"
 #include "fixturefiles.h"
 #include "resultrows.h"
+#include "argumentrecorder.h"
 #include "modalanswerer.h"
 #include "scopedenvironment.h"
 
@@ -255,34 +256,20 @@ void TestContextMenu::showEntryReachesTheFileManager()
     QVERIFY(makeFile(dir.filePath("data/dbus-1/services/org.freedesktop.FileManager1.service"),
                      "[D-BUS Service]\nName=org.freedesktop.FileManager1\n"));
     const QString stub = dir.filePath("bin/dbus-send");
-    QVERIFY(makeFile(stub, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n"));
-    QVERIFY(QFile::setPermissions(stub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(makeArgumentRecorder(stub));
 
-    const QByteArray savedPath = qgetenv("PATH");
-    QList<QPair<const char *, QByteArray>> saved;
-    for (const char *name : {"PATH", "DBUS_SESSION_BUS_ADDRESS", "XDG_DATA_HOME"})
-        saved.append({name, qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray()});
-    const auto restore = qScopeGuard([&] {
-        for (const auto &variable : qAsConst(saved)) {
-            if (variable.second.isNull())
-                qunsetenv(variable.first);
-            else
-                qputenv(variable.first, variable.second);
-        }
-    });
-    qputenv("PATH", dir.filePath("bin").toUtf8() + ':' + savedPath); // first, before any real one
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus").toUtf8());
-    qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
+    // First on PATH, before any real one.
+    const ScopedEnvironment path("PATH", dir.filePath("bin").toUtf8() + ':' + qgetenv("PATH"));
+    const ScopedEnvironment bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus").toUtf8());
+    const ScopedEnvironment dataHome("XDG_DATA_HOME", dir.filePath("data").toUtf8());
 
     Fixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.win));
     f.openMenuOn(f.second);
     f.entry("&Show File in Explorer...")->trigger();
 
-    QFile args(stub + ".args");
-    QTRY_VERIFY(args.exists());
-    QVERIFY(args.open(QIODevice::ReadOnly));
-    const QString received = QString::fromUtf8(args.readAll());
+    QTRY_VERIFY(!recordedArguments(stub).isEmpty());
+    const QString received = QString::fromUtf8(recordedArguments(stub).join('\n'));
     QVERIFY2(received.contains(QUrl::fromLocalFile(f.second->toolTip(0)).toString(QUrl::FullyEncoded)),
              qPrintable(received));
     QVERIFY(!received.contains(QUrl::fromLocalFile(f.first->toolTip(0)).toString(QUrl::FullyEncoded)));

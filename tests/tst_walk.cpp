@@ -13,7 +13,6 @@
 #include <QThread>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -358,8 +357,7 @@ void TestWalk::cancelAbandonsAListingAhead()
 
 void TestWalk::skippedDirGivesBackWhatWasListedBelowIt()
 {
-    cpu_set_t cores;
-    if (sched_getaffinity(0, sizeof cores, &cores) != 0 || CPU_COUNT(&cores) < 2)
+    if (ListAhead::usableCores() < 2)
         QSKIP("one core has no helpers to list ahead");
     QTemporaryDir root;
     for (int a = 0; a < 4; ++a) {

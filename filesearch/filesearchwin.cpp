@@ -58,10 +58,11 @@ QMessageBox::StandardButton askBox(QWidget *window, QMessageBox::Icon icon, cons
     return answer;
 }
 
-void refuse(QWidget *parent, const QString &title, const QString &text)
+// False once the window is gone, as askBox() says.
+bool refuse(QWidget *parent, const QString &title, const QString &text)
 {
     QApplication::beep();
-    askBox(parent, QMessageBox::Warning, title, text, QMessageBox::Ok);
+    return askBox(parent, QMessageBox::Warning, title, text, QMessageBox::Ok) != QMessageBox::NoButton;
 }
 
 // The combo box mirrors the list's insertions and moves but never its cut or its default.
@@ -526,10 +527,7 @@ void FileSearchWin::on_delSelectedFiles()
     // A search or deletion is still running behind its hidden progress dialog; running this one
     // inside it would share and free that dialog under it.
     if (m_progressWin) {
-        QApplication::beep();
-        if (askBox(this, QMessageBox::Warning, tr("Error"), tr("Please wait until the running work has ended !"),
-                   QMessageBox::Ok)
-            != QMessageBox::NoButton)
+        if (refuse(this, tr("Error"), tr("Please wait until the running work has ended !")))
             showRunningWork();
         return;
     }

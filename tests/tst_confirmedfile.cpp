@@ -147,5 +147,5 @@ void TestConfirmedFile::withoutIdentitiesNothingIsRemoved()
     QVERIFY(QFile::exists(path));
 }
 
-FILESEARCH_TEST_MAIN(TestConfirmedFile)
+FILESEARCH_TEST_GUILESS_MAIN(TestConfirmedFile)
 #include "tst_confirmedfile.moc"

@@ -64,7 +64,7 @@ ListAhead::ListAhead(const WalkRequest &request, bool enabled, const std::atomic
     const int helpers = std::min(std::max(m_cores - 1, MIN_HELPERS), MAX_BUSY_HELPERS);
     // A helper watching for work keeps its core busy: only where cores are left over.
     m_spinNsecs.store(m_cores > helpers + 1 ? SPIN_NSECS : 0, std::memory_order_relaxed);
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     addHelpers(helpers);
 }
 
@@ -73,8 +73,7 @@ void ListAhead::addHelpers(int count)
     for (int i = 0; i < count; ++i) {
         m_helperFilters.push_back(std::make_unique<WalkFilter>(m_request));
         const WalkFilter *filter = m_helperFilters.back().get();
-        m_helpers.push_back(QThread::create([this, filter] { help(filter); }));
-        m_helpers.back()->start();
+        m_helpers.emplace_back([this, filter] { help(filter); });
     }
 }
 
@@ -107,23 +106,21 @@ std::shared_ptr<WalkDir> ListAhead::startAt(const QString &path)
 void ListAhead::finish()
 {
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard<std::mutex> locker(m_lock);
         m_stopping = true;
         // Listings under way are no longer wanted.
         m_drop.store(true, std::memory_order_relaxed);
         m_known.clear();
-        m_work.wakeAll();
+        m_work.notify_all();
     }
-    for (QThread *helper : m_helpers) {
-        helper->wait();
-        delete helper;
-    }
+    for (std::thread &helper : m_helpers)
+        helper.join();
     m_helpers.clear();
 }
 
 int ListAhead::listedAhead()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     return m_ahead;
 }
 
@@ -136,7 +133,7 @@ void ListAhead::offer(WalkDir &dir)
     m_offers.fetch_add(1, std::memory_order_relaxed);
     const int wake = std::min(m_idle, int(dir.subdirs().size()));
     for (int i = 0; i < wake; ++i)
-        m_work.wakeOne();
+        m_work.notify_one();
 }
 
 void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
@@ -149,7 +146,7 @@ void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
         return;
     }
     const bool waited = watched && voluntarySwitches() != switches;
-    QMutexLocker locker(&m_lock);
+    std::lock_guard<std::mutex> locker(m_lock);
     if (watched && !m_decided)
         noteWait(waited);
     if (!dir.isListedAhead()) {
@@ -166,7 +163,7 @@ void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
     // Under the lock, so the walk cannot miss the wake-up between its look and its wait.
     dir.state().store(WalkDir::Listed, std::memory_order_release);
     if (m_waitingFor == &dir)
-        m_listed.wakeAll();
+        m_listed.notify_all();
 }
 
 void ListAhead::enter(WalkDir &dir)
@@ -176,12 +173,12 @@ void ListAhead::enter(WalkDir &dir)
         listHere(dir, m_rules, false);
         return;
     }
-    QMutexLocker locker(&m_lock);
+    std::unique_lock<std::mutex> locker(m_lock);
     // A helper has it; the failed exchange above has already seen a finished listing.
     if (state == WalkDir::Claimed) {
         m_waitingFor = &dir;
         while (dir.state().load(std::memory_order_acquire) != WalkDir::Listed)
-            m_listed.wait(&m_lock);
+            m_listed.wait(locker);
         m_waitingFor = nullptr;
     }
     if (dir.isListedAhead())
@@ -262,7 +259,7 @@ void ListAhead::giveBack(int count)
         return;
     const int wake = std::min(m_idle, MAX_AHEAD - m_ahead);
     for (int i = 0; i < wake; ++i)
-        m_work.wakeOne();
+        m_work.notify_one();
 }
 
 void ListAhead::waitForOffer(int offersSeen) const
@@ -273,7 +270,7 @@ void ListAhead::waitForOffer(int offersSeen) const
         if (m_offers.load(std::memory_order_relaxed) != offersSeen
             || (i % 64 == 0 && timer.nsecsElapsed() > m_spinNsecs.load(std::memory_order_relaxed)))
             return;
-        QThread::yieldCurrentThread();
+        std::this_thread::yield();
     }
 }
 
@@ -303,7 +300,7 @@ void ListAhead::help(const WalkFilter *filter)
     ListingRules rules = m_rules;
     rules.filter = filter;
     rules.stop.drop = &m_drop;
-    QMutexLocker locker(&m_lock);
+    std::unique_lock<std::mutex> locker(m_lock);
     while (!m_stopping) {
         std::shared_ptr<WalkDir> dir;
         if (!claimNext(&dir)) {
@@ -313,20 +310,20 @@ void ListAhead::help(const WalkFilter *filter)
             if (m_spinNsecs.load(std::memory_order_relaxed) > 0) {
                 locker.unlock();
                 waitForOffer(offers);
-                locker.relock();
+                locker.lock();
             }
             // Offers are counted under the lock: one made since it looked, or a stop, would
             // wake nobody once it sleeps.
             if (m_stopping || m_offers.load(std::memory_order_relaxed) != offers)
                 continue;
             ++m_idle;
-            m_work.wait(&m_lock);
+            m_work.wait(locker);
             --m_idle;
             continue;
         }
         const bool watched = !m_decided;
         locker.unlock();
         listHere(*dir, rules, watched);
-        locker.relock();
+        locker.lock();
     }
 }

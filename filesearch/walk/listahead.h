@@ -6,15 +6,14 @@
 #include "walkrequest.h"
 
 #include <QHash>
-#include <QMutex>
 #include <QSet>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
-
-class QThread;
 
 // A directory's device and inode, as the set of entered directories keeps them.
 struct EnteredDir
@@ -120,9 +119,11 @@ private:
     std::atomic<bool> m_drop{false};
     std::atomic<int> m_openDirs{0};
 
-    QMutex m_lock;
-    QWaitCondition m_work;   // helpers: something to list, or room to list it
-    QWaitCondition m_listed; // the walk: the directory it waits for is listed
+    // The standard library's, not Qt's: ThreadSanitizer sees these, and not the contended path
+    // of Qt's lock, which makes the project's checked build report races that are none.
+    std::mutex m_lock;
+    std::condition_variable m_work;   // helpers: something to list, or room to list it
+    std::condition_variable m_listed; // the walk: the directory it waits for is listed
     // Known directories that nobody has claimed yet (and some that the walk has claimed
     // since), as a heap with the one entered first on top.
     std::vector<std::shared_ptr<WalkDir>> m_known;
@@ -135,7 +136,7 @@ private:
     int m_idle = 0;
     bool m_stopping = false;
     const WalkDir *m_waitingFor = nullptr;
-    std::vector<QThread *> m_helpers;
+    std::vector<std::thread> m_helpers;
 };
 
 #endif

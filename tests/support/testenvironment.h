@@ -3,7 +3,6 @@
 
 #include "tempdir.h"
 
-#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +15,11 @@
 
 #include <signal.h>
 #include <unistd.h>
+
+// As QTEST_MAIN does: the tests of the walk link QtCore alone and have no widgets to include.
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+#endif
 
 // What every test program sets up before its application exists, so that a run by CTest and a
 // run by hand are the same: the user's settings, data, cache and session bus stay out of reach,
@@ -84,7 +88,9 @@ private:
         return QTest::qExec(&tc, argc, argv);                                                 \
     }
 
+#ifdef QT_WIDGETS_LIB
 #define FILESEARCH_TEST_MAIN(TestObject) FILESEARCH_TEST_MAIN_WITH(QApplication, TestObject)
+#endif
 #define FILESEARCH_TEST_GUILESS_MAIN(TestObject) FILESEARCH_TEST_MAIN_WITH(QCoreApplication, TestObject)
 
 #endif

@@ -33,13 +33,11 @@ struct WalkLog
 
 using WalkHook = std::function<void(SearchFileData &, const WalkLog &)>;
 
-// Runs one walk in this thread. onRecord, if given, runs after each real record is logged,
-// onMessage after each message; prepare before the walk starts.
-inline WalkLog runWalk(const WalkRequest &request, const WalkHook &onRecord = {},
-                       const WalkHook &onMessage = {},
-                       const std::function<void(SearchFileData &)> &prepare = {})
+// Runs one walk on worker, which lives in this thread. onRecord, if given, runs after each real
+// record is logged, onMessage after each message.
+inline WalkLog runWalkOn(SearchFileData &worker, const WalkRequest &request,
+                         const WalkHook &onRecord = {}, const WalkHook &onMessage = {})
 {
-    SearchFileData worker;
     WalkLog log;
     QObject::connect(&worker, &SearchFileData::s_foundFile, [&](CmpWalkFileInfo *info) {
         if (info->fileSize == -1) {
@@ -64,10 +62,19 @@ inline WalkLog runWalk(const WalkRequest &request, const WalkHook &onRecord = {}
         if (onMessage)
             onMessage(worker, log);
     });
-    if (prepare)
-        prepare(worker);
     worker.walk(request);
     return log;
+}
+
+// Runs one walk in this thread, as runWalkOn does; prepare runs before the walk starts.
+inline WalkLog runWalk(const WalkRequest &request, const WalkHook &onRecord = {},
+                       const WalkHook &onMessage = {},
+                       const std::function<void(SearchFileData &)> &prepare = {})
+{
+    SearchFileData worker;
+    if (prepare)
+        prepare(worker);
+    return runWalkOn(worker, request, onRecord, onMessage);
 }
 
 #endif

@@ -2,6 +2,8 @@
 
 #include "testenvironment.h"
 #include "fixturefiles.h"
+#include "forcedsizing.h"
+#include "otheruser.h"
 #include "walklog.h"
 
 #include "listahead.h"
@@ -35,6 +37,8 @@ private slots:
     void cancelAbandonsALargeListing();
     void cancelAbandonsAListingAhead();
     void skippedDirGivesBackWhatWasListedBelowIt();
+    void helpersGrowWhenListingsWaitForTheDisk_data();
+    void helpersGrowWhenListingsWaitForTheDisk();
     void listingAheadChangesNothing_data();
     void listingAheadChangesNothing();
     void linkedDirsEnteredOnce_data();
@@ -339,9 +343,10 @@ void TestWalk::cancelAbandonsAListingAhead()
     WalkRequest request;
     request.isFileSize = true;
     std::atomic<bool> cancel{true};
+    const ForcedSizing helpers(3);
     ListAhead lister(request, true, &cancel);
-    // The start is small, so it is listed whole; "big" is offered to the helpers, if the
-    // machine has cores for any, and whoever lists it gives up.
+    // The start is small, so it is listed whole; "big" is offered to the helpers, and whoever
+    // lists it gives up.
     const std::shared_ptr<WalkDir> start = lister.startAt(root.path());
     lister.enter(*start);
     QCOMPARE(start->subdirs().size(), size_t(1));
@@ -357,8 +362,7 @@ void TestWalk::cancelAbandonsAListingAhead()
 
 void TestWalk::skippedDirGivesBackWhatWasListedBelowIt()
 {
-    if (ListAhead::usableCores() < 2)
-        QSKIP("one core has no helpers to list ahead");
+    const ForcedSizing helpers(3);
     QTemporaryDir root;
     for (int a = 0; a < 4; ++a) {
         for (int b = 0; b < 4; ++b) {
@@ -387,6 +391,42 @@ void TestWalk::skippedDirGivesBackWhatWasListedBelowIt()
     }
     QCOMPARE(state.dirCount(), 2 + 84);
     QCOMPARE(state.listedAhead(), 0);
+}
+
+void TestWalk::helpersGrowWhenListingsWaitForTheDisk_data()
+{
+    QTest::addColumn<int>("waits");
+    QTest::addColumn<int>("expectedHelpers");
+    QTest::newRow("listings wait for the disk: more helpers") << int(ListAhead::Sizing::Wait) << 6;
+    QTest::newRow("listings do not wait: no more") << int(ListAhead::Sizing::DoNotWait) << 2;
+}
+
+void TestWalk::helpersGrowWhenListingsWaitForTheDisk()
+{
+    QFETCH(int, waits);
+    QFETCH(int, expectedHelpers);
+    const ForcedSizing sizing(2, 6, ListAhead::Sizing::Waits(waits));
+    QTemporaryDir root;
+    const int count = 40;
+    for (int i = 0; i < count; ++i)
+        QVERIFY(makeFile(root.filePath(QString("d%1/f").arg(i, 2, 10, QChar('0')))));
+    WalkRequest request;
+    std::atomic<bool> cancel{false};
+    ListAhead lister(request, true, &cancel);
+    const std::shared_ptr<WalkDir> start = lister.startAt(root.path());
+    lister.enter(*start);
+    QCOMPARE(start->subdirs().size(), size_t(count));
+    // While the walk waits here, the helpers list all forty, more than it takes to decide.
+    QTRY_COMPARE(lister.listedAhead(), count);
+    QCOMPARE(lister.helperCount(), expectedHelpers);
+    for (const std::shared_ptr<WalkDir> &dir : start->subdirs()) {
+        lister.enter(*dir);
+        QCOMPARE(dir->listing().files().size(), size_t(1));
+    }
+    QCOMPARE(lister.listedAhead(), 0);
+    lister.finish();
+    // A listed directory holds its subdirectories, which point back at it.
+    start->release();
 }
 
 void TestWalk::listingAheadChangesNothing_data()
@@ -427,6 +467,7 @@ void TestWalk::listingAheadChangesNothing()
     QVERIFY(makeLink(root.filePath("D2"), root.filePath("D5/d5/sibling")));
     QVERIFY(makeLink(root.filePath("D7"), root.filePath("D7/d1/3/up")));
     request.searchPath = root.path();
+    const ForcedSizing helpers(3);
     const WalkLog ahead = runWalk(request);
     const WalkLog alone = runWalk(request, {}, {}, [](SearchFileData &worker) {
         worker.setListAheadEnabled(false);
@@ -490,6 +531,7 @@ void TestWalk::meshOfLinksEnds()
     QVERIFY(makeLinkMesh(root.path(), count, {"f.txt", "g.log"}));
     WalkRequest request;
     request.searchPath = root.path();
+    const ForcedSizing helpers(3);
     const WalkLog ahead = runWalk(request);
     const WalkLog alone = runWalk(request, {}, {}, [](SearchFileData &worker) {
         worker.setListAheadEnabled(false);
@@ -627,8 +669,23 @@ void TestWalk::recordsCarryTheEntrysOwnIdentity()
 
 void TestWalk::unreadableDirContributesNothing()
 {
-    if (geteuid() == 0)
-        QSKIP("permission bits do not stop root; run as another user to see this");
+    // Permission bits do not stop root: as root, this test runs again as another user, in a
+    // temporary folder of that user's own.
+    if (geteuid() == 0) {
+        QVERIFY(OtherUser::available());
+        TempDir tmp;
+        QVERIFY(tmp.isValid());
+        QCOMPARE(::chown(QFile::encodeName(tmp.path()).constData(), otherUserA.uid, otherUserA.uid), 0);
+        QVERIFY2(otherUserA.sh("test -w '" + tmp.path() + "'") == 0,
+                 qPrintable(tmp.path() + " is out of the other user's reach"));
+        QByteArray output;
+        const int code = otherUserA.run("env", {"TMPDIR=" + tmp.path(), QCoreApplication::applicationFilePath(),
+                                                "unreadableDirContributesNothing"},
+                                        &output);
+        QVERIFY2(code == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : TestWalk::unreadableDirContributesNothing()"), output.constData());
+        return;
+    }
     QTemporaryDir root;
     QVERIFY(makeFile(root.filePath("closed/hidden.txt")));
     QVERIFY(makeFile(root.filePath("open/seen.txt")));

@@ -3,6 +3,7 @@
 
 #include "testenvironment.h"
 #include "fixturefiles.h"
+#include "forcedsizing.h"
 #include "walklog.h"
 
 #include "listahead.h"
@@ -328,6 +329,7 @@ void TestWalkFilter::moreOpenParentsThanTheBound()
     QVERIFY(makeFile(level + "/last"));
     WalkRequest request;
     request.searchPath = root.path();
+    const ForcedSizing helpers(3);
     const auto openFds = [] {
         return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
     };

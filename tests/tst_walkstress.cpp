@@ -5,6 +5,7 @@
 
 #include "testenvironment.h"
 #include "fixturefiles.h"
+#include "forcedsizing.h"
 #include "walklog.h"
 
 #include <QTemporaryDir>
@@ -74,6 +75,9 @@ void TestWalkStress::initTestCase()
 void TestWalkStress::walksReportWhatTheWalkAloneReports_data()
 {
     QTest::addColumn<WalkRequest>("request");
+    QTest::addColumn<int>("helpers");
+    QTest::addColumn<int>("helpersWhenWaiting");
+    QTest::addColumn<int>("waits");
     WalkRequest everything;
     WalkRequest suffix;
     suffix.isFileSuffixType = true;
@@ -81,14 +85,21 @@ void TestWalkStress::walksReportWhatTheWalkAloneReports_data()
     WalkRequest size;
     size.isFileSize = true;
     size.fileSizeLimit = 8;
-    QTest::newRow("every file") << everything;
-    QTest::newRow("suffix") << suffix;
-    QTest::newRow("size") << size;
+    QTest::newRow("every file, one helper") << everything << 1 << 0 << int(ListAhead::Sizing::DoNotWait);
+    QTest::newRow("suffix, three helpers") << suffix << 3 << 0 << int(ListAhead::Sizing::DoNotWait);
+    QTest::newRow("size, three helpers, then eight for the disk")
+        << size << 3 << 8 << int(ListAhead::Sizing::Wait);
+    QTest::newRow("every file, seven helpers, then twelve for the disk")
+        << everything << 7 << 12 << int(ListAhead::Sizing::Wait);
 }
 
 void TestWalkStress::walksReportWhatTheWalkAloneReports()
 {
     QFETCH(WalkRequest, request);
+    QFETCH(int, helpers);
+    QFETCH(int, helpersWhenWaiting);
+    QFETCH(int, waits);
+    const ForcedSizing sizing(helpers, helpersWhenWaiting, ListAhead::Sizing::Waits(waits));
     request.searchPath = m_root.path();
     const WalkLog alone = runWalk(request, {}, {}, [](SearchFileData &worker) { worker.setListAheadEnabled(false); });
     for (int i = 0; i < 4; ++i) {
@@ -99,6 +110,7 @@ void TestWalkStress::walksReportWhatTheWalkAloneReports()
 
 void TestWalkStress::cancelsFromAnotherThreadEndEachWalk()
 {
+    const ForcedSizing helpers(3);
     const QStringList whole = filesOf(m_alone);
     int cutShort = 0;
     for (int delayUs = 0; delayUs < 24000; delayUs += 1500) {
@@ -134,6 +146,7 @@ void TestWalkStress::cancelsFromAnotherThreadEndEachWalk()
 
 void TestWalkStress::limitsEndWalksWhileHelpersList()
 {
+    const ForcedSizing helpers(3);
     const QStringList whole = filesOf(m_alone);
     for (int limit = 1; limit < 4000; limit = limit * 3 + 1) {
         WalkRequest request = m_request;

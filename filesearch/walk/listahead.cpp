@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <optional>
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -39,6 +40,30 @@ bool entersLater(const std::shared_ptr<WalkDir> &a, const std::shared_ptr<WalkDi
 
 } // namespace
 
+namespace {
+
+// Set by tests alone, only while no walk runs.
+std::optional<ListAhead::Sizing> forcedSizing;
+
+ListAhead::Sizing sizingFor(int cores)
+{
+    if (forcedSizing)
+        return *forcedSizing;
+    ListAhead::Sizing sizing;
+    // The walk's own thread takes one core.
+    if (cores > 1)
+        sizing.helpers = std::min(std::max(cores - 1, MIN_HELPERS), MAX_BUSY_HELPERS);
+    sizing.helpersWhenWaiting = std::min(2 * cores, ListAhead::MAX_HELPERS);
+    return sizing;
+}
+
+} // namespace
+
+void ListAhead::forceSizingForTests(const Sizing *sizing)
+{
+    forcedSizing = sizing ? std::optional<Sizing>(*sizing) : std::nullopt;
+}
+
 // QThread::idealThreadCount counts the machine's cores, also those the process may not run on
 // (taskset, container limits): one core has no room for a helper at all.
 int ListAhead::usableCores()
@@ -53,19 +78,18 @@ ListAhead::ListAhead(const WalkRequest &request, bool enabled, const std::atomic
     : m_request(request)
     , m_filter(request)
     , m_cores(usableCores())
-    // The walk's own thread takes one core.
-    , m_hasHelpers(enabled && m_cores > 1)
+    , m_sizing(sizingFor(m_cores))
+    , m_hasHelpers(enabled && m_sizing.helpers > 0)
 {
     m_rules.noSymlinks = request.isNoSymlink;
     m_rules.filter = &m_filter;
     m_rules.stop.cancel = cancel;
     if (!m_hasHelpers)
         return;
-    const int helpers = std::min(std::max(m_cores - 1, MIN_HELPERS), MAX_BUSY_HELPERS);
     // A helper watching for work keeps its core busy: only where cores are left over.
-    m_spinNsecs.store(m_cores > helpers + 1 ? SPIN_NSECS : 0, std::memory_order_relaxed);
+    m_spinNsecs.store(m_cores > m_sizing.helpers + 1 ? SPIN_NSECS : 0, std::memory_order_relaxed);
     std::lock_guard<std::mutex> locker(m_lock);
-    addHelpers(helpers);
+    addHelpers(m_sizing.helpers);
 }
 
 void ListAhead::addHelpers(int count)
@@ -87,9 +111,11 @@ void ListAhead::noteWait(bool waited)
     // Helpers that wait for the disk hardly use a core: more of them keep more reads in
     // flight. Decided once per walk.
     m_decided = true;
-    if (m_waitedListings * 4 >= m_watchedListings && !m_stopping) {
+    const bool waits = m_sizing.waits == Sizing::Measured ? m_waitedListings * 4 >= m_watchedListings
+                                                          : m_sizing.waits == Sizing::Wait;
+    if (waits && !m_stopping) {
         m_spinNsecs.store(0, std::memory_order_relaxed);
-        addHelpers(std::min(2 * m_cores, MAX_HELPERS) - int(m_helpers.size()));
+        addHelpers(m_sizing.helpersWhenWaiting - int(m_helpers.size()));
     }
 }
 
@@ -116,6 +142,12 @@ void ListAhead::finish()
     for (std::thread &helper : m_helpers)
         helper.join();
     m_helpers.clear();
+}
+
+int ListAhead::helperCount()
+{
+    std::lock_guard<std::mutex> locker(m_lock);
+    return int(m_helpers.size());
 }
 
 int ListAhead::listedAhead()

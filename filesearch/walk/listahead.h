@@ -63,6 +63,21 @@ public:
     int listedAhead();
     // The cores this process may run on, which the number of helpers follows.
     static int usableCores();
+    // Helper threads listing now.
+    int helperCount();
+
+    // How many helpers list ahead, and whether listings wait for the disk. The machine decides
+    // both, unless a test forces them so that the helpers and the growing of their number run,
+    // and are checked, on any machine. This is no setting of the walk: only tests call
+    // forceSizingForTests, while no walk runs, and nullptr gives the decisions back.
+    struct Sizing
+    {
+        enum Waits { Measured, Wait, DoNotWait };
+        int helpers = 0;            // from the start; none lists nothing ahead
+        int helpersWhenWaiting = 0; // once listings are found to wait for the disk
+        Waits waits = Measured;
+    };
+    static void forceSizingForTests(const Sizing *sizing);
 
     // Each directory that its subdirectories are opened relative to holds a descriptor until
     // they are: keep the host's process well below its limit.
@@ -105,6 +120,7 @@ private:
     const WalkRequest m_request;
     const WalkFilter m_filter;
     const int m_cores;
+    const Sizing m_sizing;
     const bool m_hasHelpers;
     std::vector<std::unique_ptr<WalkFilter>> m_helperFilters; // a pattern per thread
     // Device and inode of every directory the walk has entered. Links that lead sideways into

@@ -397,15 +397,15 @@ void TestWalk::helpersGrowWhenListingsWaitForTheDisk_data()
 {
     QTest::addColumn<int>("waits");
     QTest::addColumn<int>("expectedHelpers");
-    QTest::newRow("listings wait for the disk: more helpers") << int(ListAhead::Sizing::Wait) << 6;
-    QTest::newRow("listings do not wait: no more") << int(ListAhead::Sizing::DoNotWait) << 2;
+    QTest::newRow("listings wait for the disk: more helpers") << int(HelperSizing::Wait) << 6;
+    QTest::newRow("listings do not wait: no more") << int(HelperSizing::DoNotWait) << 2;
 }
 
 void TestWalk::helpersGrowWhenListingsWaitForTheDisk()
 {
     QFETCH(int, waits);
     QFETCH(int, expectedHelpers);
-    const ForcedSizing sizing(2, 6, ListAhead::Sizing::Waits(waits));
+    const ForcedSizing sizing(2, 6, HelperSizing::Waits(waits));
     QTemporaryDir root;
     const int count = 40;
     for (int i = 0; i < count; ++i)

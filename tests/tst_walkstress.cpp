@@ -85,12 +85,12 @@ void TestWalkStress::walksReportWhatTheWalkAloneReports_data()
     WalkRequest size;
     size.isFileSize = true;
     size.fileSizeLimit = 8;
-    QTest::newRow("every file, one helper") << everything << 1 << 0 << int(ListAhead::Sizing::DoNotWait);
-    QTest::newRow("suffix, three helpers") << suffix << 3 << 0 << int(ListAhead::Sizing::DoNotWait);
+    QTest::newRow("every file, one helper") << everything << 1 << 0 << int(HelperSizing::DoNotWait);
+    QTest::newRow("suffix, three helpers") << suffix << 3 << 0 << int(HelperSizing::DoNotWait);
     QTest::newRow("size, three helpers, then eight for the disk")
-        << size << 3 << 8 << int(ListAhead::Sizing::Wait);
+        << size << 3 << 8 << int(HelperSizing::Wait);
     QTest::newRow("every file, seven helpers, then twelve for the disk")
-        << everything << 7 << 12 << int(ListAhead::Sizing::Wait);
+        << everything << 7 << 12 << int(HelperSizing::Wait);
 }
 
 void TestWalkStress::walksReportWhatTheWalkAloneReports()
@@ -99,7 +99,7 @@ void TestWalkStress::walksReportWhatTheWalkAloneReports()
     QFETCH(int, helpers);
     QFETCH(int, helpersWhenWaiting);
     QFETCH(int, waits);
-    const ForcedSizing sizing(helpers, helpersWhenWaiting, ListAhead::Sizing::Waits(waits));
+    const ForcedSizing sizing(helpers, helpersWhenWaiting, HelperSizing::Waits(waits));
     request.searchPath = m_root.path();
     const WalkLog alone = runWalk(request, {}, {}, [](SearchFileData &worker) { worker.setListAheadEnabled(false); });
     for (int i = 0; i < 4; ++i) {

@@ -5,22 +5,12 @@
 #include <QThread>
 
 #include <algorithm>
-#include <optional>
 
 #include <sched.h>
 #include <sys/resource.h>
 
 namespace {
 
-// Measured on a tree of 100,000 files. On two cores a single helper and the walk take turns,
-// each turn a sleep and a wake-up: (a) 84 ms, against 72 with three helpers and 92 with none.
-// Helpers that list from the page cache gain up to about seven, then lose to each other;
-// helpers that wait for the disk keep more reads in flight: cold, (a) took 340 ms with seven,
-// about 250 with fifteen and 180 with 23 (ListAhead::MAX_HELPERS) or 31.
-const int MIN_HELPERS = 3;
-const int MAX_BUSY_HELPERS = 7;
-// Listings watched by the helpers before it is decided whether they wait for the disk.
-const int LISTINGS_TO_DECIDE = 16;
 // How long a helper without work watches for more before it sleeps.
 const qint64 SPIN_NSECS = 50 * 1000;
 
@@ -38,31 +28,12 @@ bool entersLater(const std::shared_ptr<WalkDir> &a, const std::shared_ptr<WalkDi
     return b->comesBefore(*a);
 }
 
-} // namespace
-
-namespace {
-
-// Set by tests alone, only while no walk runs.
-std::optional<ListAhead::Sizing> forcedSizing;
-
-ListAhead::Sizing sizingFor(int cores)
+FileIdentity identityOf(const WalkDir &dir)
 {
-    if (forcedSizing)
-        return *forcedSizing;
-    ListAhead::Sizing sizing;
-    // The walk's own thread takes one core.
-    if (cores > 1)
-        sizing.helpers = std::min(std::max(cores - 1, MIN_HELPERS), MAX_BUSY_HELPERS);
-    sizing.helpersWhenWaiting = std::min(2 * cores, ListAhead::MAX_HELPERS);
-    return sizing;
+    return {quint64(dir.device()), quint64(dir.inode())};
 }
 
 } // namespace
-
-void ListAhead::forceSizingForTests(const Sizing *sizing)
-{
-    forcedSizing = sizing ? std::optional<Sizing>(*sizing) : std::nullopt;
-}
 
 // QThread::idealThreadCount counts the machine's cores, also those the process may not run on
 // (taskset, container limits): one core has no room for a helper at all.
@@ -78,8 +49,9 @@ ListAhead::ListAhead(const WalkRequest &request, bool enabled, const std::atomic
     : m_request(request)
     , m_filter(request)
     , m_cores(usableCores())
-    , m_sizing(sizingFor(m_cores))
+    , m_sizing(HelperSizing::forCores(m_cores))
     , m_hasHelpers(enabled && m_sizing.helpers > 0)
+    , m_shared(m_sizing.waits)
 {
     m_rules.noSymlinks = request.isNoSymlink;
     m_rules.filter = &m_filter;
@@ -88,40 +60,22 @@ ListAhead::ListAhead(const WalkRequest &request, bool enabled, const std::atomic
         return;
     // A helper watching for work keeps its core busy: only where cores are left over.
     m_spinNsecs.store(m_cores > m_sizing.helpers + 1 ? SPIN_NSECS : 0, std::memory_order_relaxed);
-    std::lock_guard<std::mutex> locker(m_lock);
-    addHelpers(m_sizing.helpers);
-}
-
-void ListAhead::addHelpers(int count)
-{
-    for (int i = 0; i < count; ++i) {
-        m_helperFilters.push_back(std::make_unique<WalkFilter>(m_request));
-        const WalkFilter *filter = m_helperFilters.back().get();
-        m_helpers.emplace_back([this, filter] { help(filter); });
-    }
-}
-
-void ListAhead::noteWait(bool waited)
-{
-    ++m_watchedListings;
-    if (waited)
-        ++m_waitedListings;
-    if (m_watchedListings < LISTINGS_TO_DECIDE)
-        return;
-    // Helpers that wait for the disk hardly use a core: more of them keep more reads in
-    // flight. Decided once per walk.
-    m_decided = true;
-    const bool waits = m_sizing.waits == Sizing::Measured ? m_waitedListings * 4 >= m_watchedListings
-                                                          : m_sizing.waits == Sizing::Wait;
-    if (waits && !m_stopping) {
-        m_spinNsecs.store(0, std::memory_order_relaxed);
-        addHelpers(m_sizing.helpersWhenWaiting - int(m_helpers.size()));
-    }
+    const Lock lock(m_lock);
+    addHelpers(m_sizing.helpers, lock);
 }
 
 ListAhead::~ListAhead()
 {
     finish();
+}
+
+void ListAhead::addHelpers(int count, const Lock &)
+{
+    for (int i = 0; i < count; ++i) {
+        m_shared.helperFilters.push_back(std::make_unique<WalkFilter>(m_request));
+        const WalkFilter *filter = m_shared.helperFilters.back().get();
+        m_shared.helpers.emplace_back([this, filter] { help(filter); });
+    }
 }
 
 std::shared_ptr<WalkDir> ListAhead::startAt(const QString &path)
@@ -131,39 +85,42 @@ std::shared_ptr<WalkDir> ListAhead::startAt(const QString &path)
 
 void ListAhead::finish()
 {
+    std::vector<std::thread> helpers;
     {
-        std::lock_guard<std::mutex> locker(m_lock);
-        m_stopping = true;
+        const Lock lock(m_lock);
+        m_shared.stopping = true;
         // Listings under way are no longer wanted.
         m_drop.store(true, std::memory_order_relaxed);
-        m_known.clear();
+        m_shared.known.clear();
+        helpers.swap(m_shared.helpers);
         m_work.notify_all();
     }
-    for (std::thread &helper : m_helpers)
+    for (std::thread &helper : helpers)
         helper.join();
-    m_helpers.clear();
-}
-
-int ListAhead::helperCount()
-{
-    std::lock_guard<std::mutex> locker(m_lock);
-    return int(m_helpers.size());
 }
 
 int ListAhead::listedAhead()
 {
-    std::lock_guard<std::mutex> locker(m_lock);
-    return m_ahead;
+    const Lock lock(m_lock);
+    return m_shared.ahead;
 }
 
-void ListAhead::offer(WalkDir &dir)
+int ListAhead::helperCount()
 {
+    const Lock lock(m_lock);
+    return int(m_shared.helpers.size());
+}
+
+void ListAhead::offer(WalkDir &dir, const Lock &)
+{
+    if (!m_hasHelpers || m_shared.stopping)
+        return;
     for (const std::shared_ptr<WalkDir> &subdir : dir.subdirs()) {
-        m_known.push_back(subdir);
-        std::push_heap(m_known.begin(), m_known.end(), entersLater);
+        m_shared.known.push_back(subdir);
+        std::push_heap(m_shared.known.begin(), m_shared.known.end(), entersLater);
     }
     m_offers.fetch_add(1, std::memory_order_relaxed);
-    const int wake = std::min(m_idle, int(dir.subdirs().size()));
+    const int wake = std::min(m_shared.idle, int(dir.subdirs().size()));
     for (int i = 0; i < wake; ++i)
         m_work.notify_one();
 }
@@ -172,30 +129,33 @@ void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
 {
     const long switches = watched ? voluntarySwitches() : 0;
     dir.list(rules, &m_openDirs, MAX_OPEN_DIRS);
-    if (!m_hasHelpers) {
-        decideEntry(dir);
-        dir.state().store(WalkDir::Listed, std::memory_order_relaxed);
-        return;
-    }
     const bool waited = watched && voluntarySwitches() != switches;
-    std::lock_guard<std::mutex> locker(m_lock);
-    if (watched && !m_decided)
-        noteWait(waited);
-    if (!dir.isListedAhead()) {
-        // The walk's own listing is decided on in the same hold of the lock.
-        if (decideEntry(dir) && !m_stopping)
-            offer(dir);
-    } else if (dir.isSkipped()) {
-        // The walk skipped a directory above it while it was listed.
-        giveBack(1);
-        dir.release();
-    } else if (!m_stopping && !isSkippedLater(dir)) {
-        offer(dir);
+    const Lock lock(m_lock);
+    if (watched && !m_shared.diskWaits.isDecided() && m_shared.diskWaits.note(waited)
+        && !m_shared.stopping) {
+        m_spinNsecs.store(0, std::memory_order_relaxed);
+        addHelpers(m_sizing.helpersWhenWaiting - int(m_shared.helpers.size()), lock);
     }
+    settle(dir, lock);
     // Under the lock, so the walk cannot miss the wake-up between its look and its wait.
     dir.state().store(WalkDir::Listed, std::memory_order_release);
-    if (m_waitingFor == &dir)
+    if (m_shared.waitingFor == &dir)
         m_listed.notify_all();
+}
+
+void ListAhead::settle(WalkDir &dir, const Lock &lock)
+{
+    if (!dir.isListedAhead()) {
+        // The walk's own listing is decided on in the same hold of the lock.
+        if (decideEntry(dir, lock))
+            offer(dir, lock);
+    } else if (dir.isSkipped()) {
+        // The walk skipped a directory above it while it was listed.
+        giveBack(1, lock);
+        dir.release();
+    } else if (!isSkippedLater(dir, lock)) {
+        offer(dir, lock);
+    }
 }
 
 void ListAhead::enter(WalkDir &dir)
@@ -205,64 +165,34 @@ void ListAhead::enter(WalkDir &dir)
         listHere(dir, m_rules, false);
         return;
     }
-    std::unique_lock<std::mutex> locker(m_lock);
+    Lock lock(m_lock);
     // A helper has it; the failed exchange above has already seen a finished listing.
     if (state == WalkDir::Claimed) {
-        m_waitingFor = &dir;
+        m_shared.waitingFor = &dir;
         while (dir.state().load(std::memory_order_acquire) != WalkDir::Listed)
-            m_listed.wait(locker);
-        m_waitingFor = nullptr;
+            m_listed.wait(lock);
+        m_shared.waitingFor = nullptr;
     }
     if (dir.isListedAhead())
-        giveBack(1);
-    decideEntry(dir);
+        giveBack(1, lock);
+    decideEntry(dir, lock);
 }
 
-namespace {
-
-EnteredDir identityOf(const WalkDir &dir)
+bool ListAhead::decideEntry(WalkDir &dir, const Lock &lock)
 {
-    return {quint64(dir.device()), quint64(dir.inode())};
-}
-
-} // namespace
-
-bool ListAhead::decideEntry(WalkDir &dir)
-{
-    if (!dir.isEntered())
+    if (!dir.isEntered() || m_shared.entered.enter(identityOf(dir), dir.isThroughLink()))
         return true;
-    if (!dir.isThroughLink() && !m_enteredHashed) {
-        m_enteredList.push_back(identityOf(dir));
-        return true;
-    }
-    QSet<EnteredDir> &entered = enteredSet();
-    const int known = entered.size();
-    entered.insert(identityOf(dir));
-    if (entered.size() != known || !dir.isThroughLink())
-        return true;
-    skip(dir);
+    skip(dir, lock);
     return false;
 }
 
-bool ListAhead::isSkippedLater(const WalkDir &dir)
+bool ListAhead::isSkippedLater(const WalkDir &dir, const Lock &)
 {
     // The walk decides later, when the set holds at least what it holds now.
-    return dir.isThroughLink() && dir.isEntered() && enteredSet().contains(identityOf(dir));
+    return dir.isEntered() && m_shared.entered.skipsLater(identityOf(dir), dir.isThroughLink());
 }
 
-QSet<EnteredDir> &ListAhead::enteredSet()
-{
-    if (!m_enteredHashed) {
-        m_entered.reserve(int(m_enteredList.size()));
-        for (const EnteredDir &entered : m_enteredList)
-            m_entered.insert(entered);
-        m_enteredList = std::vector<EnteredDir>();
-        m_enteredHashed = true;
-    }
-    return m_entered;
-}
-
-void ListAhead::skip(WalkDir &dir)
+void ListAhead::skip(WalkDir &dir, const Lock &lock)
 {
     std::vector<std::shared_ptr<WalkDir>> below = std::move(dir.subdirs());
     dir.release();
@@ -280,16 +210,16 @@ void ListAhead::skip(WalkDir &dir)
             below.push_back(std::move(subdir));
         at->release();
     }
-    giveBack(listedBelow);
+    giveBack(listedBelow, lock);
 }
 
-void ListAhead::giveBack(int count)
+void ListAhead::giveBack(int count, const Lock &)
 {
-    const bool wasFull = m_ahead >= MAX_AHEAD;
-    m_ahead -= count;
-    if (!wasFull || m_ahead >= MAX_AHEAD)
+    const bool wasFull = m_shared.ahead >= MAX_AHEAD;
+    m_shared.ahead -= count;
+    if (!wasFull || m_shared.ahead >= MAX_AHEAD)
         return;
-    const int wake = std::min(m_idle, MAX_AHEAD - m_ahead);
+    const int wake = std::min(m_shared.idle, MAX_AHEAD - m_shared.ahead);
     for (int i = 0; i < wake; ++i)
         m_work.notify_one();
 }
@@ -306,19 +236,20 @@ void ListAhead::waitForOffer(int offersSeen) const
     }
 }
 
-bool ListAhead::claimNext(std::shared_ptr<WalkDir> *claimed)
+bool ListAhead::claimNext(std::shared_ptr<WalkDir> *claimed, const Lock &)
 {
-    while (!m_known.empty() && m_ahead < MAX_AHEAD) {
-        std::pop_heap(m_known.begin(), m_known.end(), entersLater);
-        std::shared_ptr<WalkDir> dir = std::move(m_known.back());
-        m_known.pop_back();
+    std::vector<std::shared_ptr<WalkDir>> &known = m_shared.known;
+    while (!known.empty() && m_shared.ahead < MAX_AHEAD) {
+        std::pop_heap(known.begin(), known.end(), entersLater);
+        std::shared_ptr<WalkDir> dir = std::move(known.back());
+        known.pop_back();
         if (dir->isSkipped())
             continue;
         int state = WalkDir::Unclaimed;
         // The walk may have got to it first.
         if (dir->state().compare_exchange_strong(state, WalkDir::Claimed,
                                                  std::memory_order_acquire)) {
-            ++m_ahead;
+            ++m_shared.ahead;
             dir->setListedAhead();
             *claimed = std::move(dir);
             return true;
@@ -332,30 +263,30 @@ void ListAhead::help(const WalkFilter *filter)
     ListingRules rules = m_rules;
     rules.filter = filter;
     rules.stop.drop = &m_drop;
-    std::unique_lock<std::mutex> locker(m_lock);
-    while (!m_stopping) {
+    Lock lock(m_lock);
+    while (!m_shared.stopping) {
         std::shared_ptr<WalkDir> dir;
-        if (!claimNext(&dir)) {
+        if (!claimNext(&dir, lock)) {
             // Directories come in bursts a few microseconds apart, and a sleeper costs a
             // wake-up call per directory: watch for the next offer for a moment first.
             const int offers = m_offers.load(std::memory_order_relaxed);
             if (m_spinNsecs.load(std::memory_order_relaxed) > 0) {
-                locker.unlock();
+                lock.unlock();
                 waitForOffer(offers);
-                locker.lock();
+                lock.lock();
             }
             // Offers are counted under the lock: one made since it looked, or a stop, would
             // wake nobody once it sleeps.
-            if (m_stopping || m_offers.load(std::memory_order_relaxed) != offers)
+            if (m_shared.stopping || m_offers.load(std::memory_order_relaxed) != offers)
                 continue;
-            ++m_idle;
-            m_work.wait(locker);
-            --m_idle;
+            ++m_shared.idle;
+            m_work.wait(lock);
+            --m_shared.idle;
             continue;
         }
-        const bool watched = !m_decided;
-        locker.unlock();
+        const bool watched = !m_shared.diskWaits.isDecided();
+        lock.unlock();
         listHere(*dir, rules, watched);
-        locker.lock();
+        lock.lock();
     }
 }

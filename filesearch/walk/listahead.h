@@ -1,12 +1,11 @@
 #ifndef LISTAHEAD_H
 #define LISTAHEAD_H
 
+#include "entereddirs.h"
+#include "helpersizing.h"
 #include "walkdir.h"
 #include "walkfilter.h"
 #include "walkrequest.h"
-
-#include <QHash>
-#include <QSet>
 
 #include <atomic>
 #include <condition_variable>
@@ -15,29 +14,11 @@
 #include <thread>
 #include <vector>
 
-// A directory's device and inode, as the set of entered directories keeps them.
-struct EnteredDir
-{
-    quint64 device = 0;
-    quint64 inode = 0;
-    bool operator==(const EnteredDir &other) const
-    {
-        return device == other.device && inode == other.inode;
-    }
-};
-
-// Over all sixteen bytes: Qt's hash of a pair of numbers leaves the inode numbers of one file
-// system in a few of the set's buckets, in chains a dozen long, each link a cache miss.
-inline uint qHash(const EnteredDir &dir, uint seed)
-{
-    return qHashBits(&dir, sizeof dir, seed);
-}
-
 // Lists the directories that the walk will enter next on helper threads while it works on
 // the ones before them. Helpers take the known directories that the walk reaches first; the
 // walk still goes through them one by one in its own order, so nothing it reports changes,
 // and lists a directory itself when no helper has got to it. Without a core to spare for
-// them there are no helpers and no locking: the walk lists everything itself.
+// them there are no helpers: the walk lists everything itself.
 class ListAhead
 {
 public:
@@ -61,98 +42,80 @@ public:
     void finish();
     // Directories listed ahead and not yet entered, each holding its listing.
     int listedAhead();
-    // The cores this process may run on, which the number of helpers follows.
-    static int usableCores();
     // Helper threads listing now.
     int helperCount();
-
-    // How many helpers list ahead, and whether listings wait for the disk. The machine decides
-    // both, unless a test forces them so that the helpers and the growing of their number run,
-    // and are checked, on any machine. This is no setting of the walk: only tests call
-    // forceSizingForTests, while no walk runs, and nullptr gives the decisions back.
-    struct Sizing
-    {
-        enum Waits { Measured, Wait, DoNotWait };
-        int helpers = 0;            // from the start; none lists nothing ahead
-        int helpersWhenWaiting = 0; // once listings are found to wait for the disk
-        Waits waits = Measured;
-    };
-    static void forceSizingForTests(const Sizing *sizing);
+    // The cores this process may run on, which the number of helpers follows.
+    static int usableCores();
 
     // Each directory that its subdirectories are opened relative to holds a descriptor until
     // they are: keep the host's process well below its limit.
     static constexpr int MAX_OPEN_DIRS = 64;
     // Directories listed ahead and not yet entered, each holding its listing.
     static constexpr int MAX_AHEAD = 256;
-    // Helpers at once, when listings wait for the disk; each holds one more descriptor while
-    // it lists.
-    static constexpr int MAX_HELPERS = 23;
+    static constexpr int MAX_HELPERS = HelperSizing::MAX_HELPERS;
 
 private:
+    // What the helpers and the walk share. The one rule: every member is read and written with
+    // m_lock held, by the walk and by the helpers alike, whether there are helpers or not.
+    struct Shared
+    {
+        explicit Shared(HelperSizing::Waits waits)
+            : diskWaits(waits)
+        {
+        }
+        // Known directories that nobody has claimed yet (and some that the walk has claimed
+        // since), as a heap with the one entered first on top.
+        std::vector<std::shared_ptr<WalkDir>> known;
+        EnteredDirs entered;
+        DiskWaitWatch diskWaits;
+        int ahead = 0; // listed ahead and not yet entered, against MAX_AHEAD
+        int idle = 0;  // helpers asleep on m_work
+        bool stopping = false;
+        const WalkDir *waitingFor = nullptr; // by the walk, on m_listed
+        std::vector<std::thread> helpers;
+        std::vector<std::unique_ptr<WalkFilter>> helperFilters; // a pattern per thread
+    };
+    using Lock = std::unique_lock<std::mutex>;
+
     void help(const WalkFilter *filter);
-    // With m_lock held.
-    void addHelpers(int count);
-    // Whether listings wait for the disk, from the first ones that helpers make; with
-    // m_lock held.
-    void noteWait(bool waited);
+    void addHelpers(int count, const Lock &);
     void waitForOffer(int offersSeen) const;
     // Claims the first known directory that nobody has claimed; false if there is none, or
-    // no room to hold its listing. With m_lock held.
-    bool claimNext(std::shared_ptr<WalkDir> *claimed);
-    // With m_lock held.
-    void offer(WalkDir &dir);
-    // The next four with m_lock held where there are helpers.
+    // no room to hold its listing.
+    bool claimNext(std::shared_ptr<WalkDir> *claimed, const Lock &);
+    void offer(WalkDir &dir, const Lock &);
     // Notes that the walk enters dir, or skips it when it is reached through a link to a
     // directory entered before; true if the walk goes into it.
-    bool decideEntry(WalkDir &dir);
+    bool decideEntry(WalkDir &dir, const Lock &);
     // Whether the walk, once it gets to dir, will skip it: then nothing below it is offered.
-    bool isSkippedLater(const WalkDir &dir);
-    // The entered directories as a set, made from the plain list the first time it is asked.
-    QSet<EnteredDir> &enteredSet();
+    bool isSkippedLater(const WalkDir &dir, const Lock &);
     // The walk does not go into dir: it is left with no files and no subdirectories, what
     // helpers have listed below it is freed, and no helper lists further below it.
-    void skip(WalkDir &dir);
-    // Directories listed ahead that are entered, or will never be, make room for others; with
-    // m_lock held.
-    void giveBack(int count);
+    void skip(WalkDir &dir, const Lock &);
+    // Directories listed ahead that are entered, or will never be, make room for others.
+    void giveBack(int count, const Lock &);
     void listHere(WalkDir &dir, const ListingRules &rules, bool watched);
+    // What becomes of a listing once it is made.
+    void settle(WalkDir &dir, const Lock &);
 
     const WalkRequest m_request;
     const WalkFilter m_filter;
     const int m_cores;
-    const Sizing m_sizing;
+    const HelperSizing m_sizing;
     const bool m_hasHelpers;
-    std::vector<std::unique_ptr<WalkFilter>> m_helperFilters; // a pattern per thread
-    // Device and inode of every directory the walk has entered. Links that lead sideways into
-    // other linked trees multiply the paths to a directory without end (as in /sys): each is
-    // gone into once through links, and once more by a path without any. Guarded by m_lock
-    // where there are helpers. Kept as a plain list until a directory reached through a link
-    // needs the look-up: a walk that meets no link to a directory never hashes one.
-    std::vector<EnteredDir> m_enteredList;
-    QSet<EnteredDir> m_entered;
-    bool m_enteredHashed = false;
     ListingRules m_rules;
+    // The atomics guard no other data.
     std::atomic<bool> m_drop{false};
     std::atomic<int> m_openDirs{0};
+    std::atomic<qint64> m_spinNsecs{0};
+    std::atomic<int> m_offers{0}; // counts the offers, for helpers watching for the next
 
     // The standard library's, not Qt's: ThreadSanitizer sees these, and not the contended path
-    // of Qt's lock, which makes the project's checked build report races that are none.
+    // of Qt's lock, which makes the checked build report races that are none.
     std::mutex m_lock;
     std::condition_variable m_work;   // helpers: something to list, or room to list it
     std::condition_variable m_listed; // the walk: the directory it waits for is listed
-    // Known directories that nobody has claimed yet (and some that the walk has claimed
-    // since), as a heap with the one entered first on top.
-    std::vector<std::shared_ptr<WalkDir>> m_known;
-    std::atomic<qint64> m_spinNsecs{0}; // guards no other data
-    bool m_decided = false;
-    int m_watchedListings = 0;
-    int m_waitedListings = 0;
-    std::atomic<int> m_offers{0}; // counts the offers, for helpers watching for the next
-    int m_ahead = 0;
-    int m_idle = 0;
-    bool m_stopping = false;
-    const WalkDir *m_waitingFor = nullptr;
-    std::vector<std::thread> m_helpers;
+    Shared m_shared;
 };
 
 #endif

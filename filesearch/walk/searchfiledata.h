@@ -1,6 +1,7 @@
 #ifndef SEARCHFILEDATA_H
 #define SEARCHFILEDATA_H
 
+#include "identity.h"
 #include "walkrequest.h"
 
 #include <QDateTime>
@@ -13,18 +14,6 @@
 
 class WalkDir;
 class WalkState;
-
-// Which file system object an entry is: what a path named when it was found, whatever the
-// path names now.
-struct FileIdentity
-{
-    quint64 device = 0;
-    quint64 inode = 0;
-    bool operator==(const FileIdentity &other) const
-    {
-        return device == other.device && inode == other.inode;
-    }
-};
 
 // One found file, handed from the worker to the window with ownership.
 // A record whose fileSize is -1 is the end marker that closes every walk.

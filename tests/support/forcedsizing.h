@@ -1,7 +1,7 @@
 #ifndef FORCEDSIZING_H
 #define FORCEDSIZING_H
 
-#include "listahead.h"
+#include "helpersizing.h"
 
 // Listing ahead with as many helpers as a test needs, on any machine, one core included, and
 // the decision whether listings wait for the disk forced or left to the measurement; the
@@ -10,15 +10,15 @@ class ForcedSizing
 {
 public:
     explicit ForcedSizing(int helpers, int helpersWhenWaiting = 0,
-                          ListAhead::Sizing::Waits waits = ListAhead::Sizing::Measured)
+                          HelperSizing::Waits waits = HelperSizing::Measured)
     {
-        ListAhead::Sizing sizing;
+        HelperSizing sizing;
         sizing.helpers = helpers;
         sizing.helpersWhenWaiting = helpersWhenWaiting;
         sizing.waits = waits;
-        ListAhead::forceSizingForTests(&sizing);
+        HelperSizing::forceForTests(&sizing);
     }
-    ~ForcedSizing() { ListAhead::forceSizingForTests(nullptr); }
+    ~ForcedSizing() { HelperSizing::forceForTests(nullptr); }
     ForcedSizing(const ForcedSizing &) = delete;
     ForcedSizing &operator=(const ForcedSizing &) = delete;
 };

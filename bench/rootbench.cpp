@@ -1,16 +1,21 @@
 // Times a search of a whole real tree, / by default, for a name pattern that matches nothing,
 // against GNU find doing the same (find follows no links; the walk follows links to
-// directories). Warm: each tool runs once untimed first.
-// Usage: rootbench [--root DIR] [--runs N] [--limit SECONDS]
+// directories), and the walk without listing ahead. Warm: each runs once untimed first.
+// Usage: rootbench [--root DIR | --mesh N] [--runs N] [--limit SECONDS]
 // --limit cancels a walk that has not ended after that long, and says so.
+// --mesh N searches a mesh of links made for the run in a temporary folder: N folders, each
+// holding one file and a link to each of the others (N x (N - 1) links).
 
 #include "listahead.h"
 #include "searchfiledata.h"
 #include "spread.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <climits>
@@ -33,9 +38,10 @@ struct WalkRun
 };
 
 // One walk in this thread; a second thread cancels it once limitSecs have passed.
-WalkRun walk(const QString &root, int limitSecs)
+WalkRun walk(const QString &root, int limitSecs, bool listAhead)
 {
     SearchFileData worker;
+    worker.setListAheadEnabled(listAhead);
     WalkRun run;
     QObject::connect(&worker, &SearchFileData::s_foundFile, [](CmpWalkFileInfo *info) { delete info; });
     QObject::connect(&worker, &SearchFileData::outMsg, [&run](int type, const QString &text, qint64) {
@@ -88,6 +94,22 @@ double find(const QString &root)
     return ms;
 }
 
+// Folders d0 ... d<count - 1> in root, each holding f.txt and a link to each of the others.
+bool makeMesh(const QString &root, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString dir = root + QString("/d%1").arg(i);
+        QFile file(dir + "/f.txt");
+        if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly))
+            return false;
+        for (int j = 0; j < count; ++j) {
+            if (j != i && !QFile::link(root + QString("/d%1").arg(j), dir + QString("/d%1").arg(j)))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -97,46 +119,64 @@ int main(int argc, char **argv)
     QString root = "/";
     int runs = 5;
     int limitSecs = 600;
+    int mesh = 0;
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--root")
             root = args[i + 1];
+        else if (args[i] == "--mesh")
+            mesh = args[i + 1].toInt();
         else if (args[i] == "--runs")
             runs = args[i + 1].toInt();
         else if (args[i] == "--limit")
             limitSecs = args[i + 1].toInt();
     }
     QTextStream out(stdout);
-    if (args.size() % 2 == 0 || runs < 1 || limitSecs < 1) {
-        out << "usage: rootbench [--root DIR] [--runs N] [--limit SECONDS]\n";
+    if (args.size() % 2 == 0 || runs < 1 || limitSecs < 1 || mesh < 0) {
+        out << "usage: rootbench [--root DIR | --mesh N] [--runs N] [--limit SECONDS]\n";
         return 2;
+    }
+    QTemporaryDir meshDir;
+    if (mesh > 0) {
+        if (!meshDir.isValid() || !makeMesh(meshDir.path(), mesh)) {
+            out << "cannot make the mesh in " << meshDir.path() << Qt::endl;
+            return 1;
+        }
+        root = meshDir.path();
+        out << "a mesh of " << mesh << " folders, each with one file and " << mesh - 1
+            << " links to the others" << Qt::endl;
     }
     const int cores = ListAhead::usableCores();
     out << "search of " << root << " for a pattern that matches nothing; cores this process may "
         << "use: " << cores << "; " << runs << " timed runs after one untimed run each, ms, "
         << "median [min-max]" << Qt::endl;
 
-    std::vector<double> walkMs, findMs;
+    std::vector<double> walkMs, aloneMs, findMs;
     for (int r = 0; r <= runs; ++r) {
-        const WalkRun w = walk(root, limitSecs);
-        if (w.cancelled) {
-            out << "walk: did not end within " << limitSecs << " s (cancelled; last \""
-                << w.lastScan << "\")" << Qt::endl;
-            return 1;
+        WalkRun w[2];
+        for (const bool listAhead : {true, false}) {
+            WalkRun &run = w[listAhead ? 0 : 1];
+            run = walk(root, limitSecs, listAhead);
+            if (run.cancelled) {
+                out << (listAhead ? "walk" : "walk alone") << ": did not end within " << limitSecs
+                    << " s (cancelled; last \"" << run.lastScan << "\")" << Qt::endl;
+                return 1;
+            }
         }
         const double f = find(root);
         if (r == 0) {
-            out << "untimed: walk " << w.ms << " ms, last \"" << w.lastScan << "\", found "
-                << w.found << "; find " << f << " ms" << Qt::endl;
+            out << "untimed: walk " << w[0].ms << " ms, last \"" << w[0].lastScan << "\", found "
+                << w[0].found << "; walk alone " << w[1].ms << " ms; find " << f << " ms" << Qt::endl;
             continue;
         }
-        walkMs.push_back(w.ms);
+        walkMs.push_back(w[0].ms);
+        aloneMs.push_back(w[1].ms);
         findMs.push_back(f);
     }
     const Spread walkSpread = Spread::of(walkMs);
     const Spread findSpread = Spread::of(findMs);
     const double ratio = walkSpread.median / findSpread.median;
-    out << "walk " << walkSpread.text(0) << "; find " << findSpread.text(0) << "; walk/find "
-        << QString::number(ratio, 'f', 2) << "; target <= 2x find: "
-        << (ratio <= 2 ? "met" : "MISSED") << Qt::endl;
+    out << "walk " << walkSpread.text(0) << "; walk alone " << Spread::of(aloneMs).text(0)
+        << "; find " << findSpread.text(0) << "; walk/find " << QString::number(ratio, 'f', 2)
+        << "; target <= 2x find: " << (ratio <= 2 ? "met" : "MISSED") << Qt::endl;
     return 0;
 }

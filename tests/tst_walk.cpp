@@ -44,6 +44,7 @@ private slots:
     void linkedDirsEnteredOnce_data();
     void linkedDirsEnteredOnce();
     void meshOfLinksEnds();
+    void dirsReachedAgainThroughLinksAreNotRead();
     void badStartWalksNothing_data();
     void badStartWalksNothing();
     void startSpellingsGiveCleanAbsolutePaths_data();
@@ -553,6 +554,26 @@ void TestWalk::meshOfLinksEnds()
     // ancestor: one step for each of the ten below the start.
     QCOMPARE(ahead.events.count("msg 3 0 "), count);
     QCOMPARE(ahead.events.first(), QString("msg 2 %1 ").arg(count));
+}
+
+void TestWalk::dirsReachedAgainThroughLinksAreNotRead()
+{
+    // Each of the 2 x 10 - 1 entered directories below the start (see meshOfLinksEnds) holds
+    // links to the nine others: 171 more directories are found through them, and each is seen
+    // to be entered already as soon as it is opened. The walk alone, so that no helper reads a
+    // directory ahead, before the walk has entered it by another path.
+    const int count = 10;
+    QTemporaryDir root;
+    QVERIFY(makeLinkMesh(root.path(), count, {"f.txt"}));
+    WalkRequest request;
+    request.searchPath = root.path();
+    const quint64 before = DirListing::readCount();
+    const WalkLog log = runWalk(request, {}, {}, [](SearchFileData &worker) {
+        worker.setListAheadEnabled(false);
+    });
+    QCOMPARE(log.records.size(), 2 * count - 1);
+    // The start and the entered ones.
+    QCOMPARE(DirListing::readCount() - before, quint64(2 * count));
 }
 
 void TestWalk::badStartWalksNothing_data()

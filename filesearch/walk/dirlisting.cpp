@@ -127,6 +127,8 @@ std::vector<SpareBuffers> &spares()
 
 } // namespace
 
+std::atomic<quint64> DirListing::s_readCount{0};
+
 DirListing::~DirListing()
 {
     close();
@@ -213,6 +215,11 @@ void DirListing::list(int atFd, const char *path, const ListingRules &rules)
     }
     m_device = st.st_dev;
     m_inode = st.st_ino;
+    if (rules.openedCheck && rules.openedCheck->skipsOpened(m_device, m_inode)) {
+        close();
+        return;
+    }
+    s_readCount.fetch_add(1, std::memory_order_relaxed);
     if (!read(rules) || !readFileMeta(rules) || !sortByName(m_dirs, rules.stop)
         || !sortByName(m_files, rules.stop)) {
         clear();

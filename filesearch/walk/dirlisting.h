@@ -41,10 +41,24 @@ struct ListingStop
     }
 };
 
+// Asked about a directory as soon as it is opened, before anything in it is read: whether to
+// leave it unread, by its device and inode. A directory reached again through links is known
+// by then, and its entries would cost a read and a stat each.
+class OpenedDirCheck
+{
+public:
+    virtual bool skipsOpened(dev_t device, ino_t inode) = 0;
+
+protected:
+    ~OpenedDirCheck() = default;
+};
+
 // How every directory of one walk is listed.
 struct ListingRules
 {
     bool noSymlinks = false;
+    // Set for the directories that may be left unread; one left so looks unlisted.
+    OpenedDirCheck *openedCheck = nullptr;
     // The name tests run as a directory is listed, and the files that pass them get their
     // metadata read there too: on the thread that lists, not on the walk's.
     const WalkFilter *filter = nullptr;
@@ -96,8 +110,12 @@ public:
     // has read many entries, or has run for a while, is abandoned, however large the
     // directory: both listings are left empty.
     // A small, quick one is finished, so a cancel still sees the first files of a directory.
+    // One that the rules' openedCheck skips is closed unread.
     void list(int atFd, const char *path, const ListingRules &rules);
     bool isListed() const { return m_fd >= 0; }
+    // How many directories' entries this process has read, in every walk: for tests, which
+    // check what a walk reads.
+    static quint64 readCount() { return s_readCount.load(std::memory_order_relaxed); }
     bool isAbandoned() const { return m_abandoned; }
     // Hands the descriptor over; the listing stays readable.
     int releaseFd();
@@ -153,6 +171,8 @@ private:
     // Buffers come from and go back to a few kept for the thread's next listings.
     void takeSpareBuffers();
     void swapBuffers(SpareBuffers *spare);
+
+    static std::atomic<quint64> s_readCount;
 
     int m_fd = -1;
     dev_t m_device = 0;

@@ -128,7 +128,13 @@ void ListAhead::offer(WalkDir &dir, const Lock &)
 void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
 {
     const long switches = watched ? voluntarySwitches() : 0;
-    dir.list(rules, &m_openDirs, MAX_OPEN_DIRS);
+    if (dir.isThroughLink()) {
+        ListingRules throughLink = rules;
+        throughLink.openedCheck = this;
+        dir.list(throughLink, &m_openDirs, MAX_OPEN_DIRS);
+    } else {
+        dir.list(rules, &m_openDirs, MAX_OPEN_DIRS);
+    }
     const bool waited = watched && voluntarySwitches() != switches;
     const Lock lock(m_lock);
     if (watched && !m_shared.diskWaits.isDecided() && m_shared.diskWaits.note(waited)
@@ -184,6 +190,15 @@ bool ListAhead::decideEntry(WalkDir &dir, const Lock &lock)
         return true;
     skip(dir, lock);
     return false;
+}
+
+bool ListAhead::skipsOpened(dev_t device, ino_t inode)
+{
+    // The walk decides later, when the set holds at least what it holds now; unread, the
+    // directory is not entered, and the walk's decision is the same: no files, no
+    // subdirectories.
+    const Lock lock(m_lock);
+    return m_shared.entered.skipsLater({quint64(device), quint64(inode)}, true);
 }
 
 bool ListAhead::isSkippedLater(const WalkDir &dir, const Lock &)

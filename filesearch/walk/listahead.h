@@ -19,7 +19,7 @@
 // walk still goes through them one by one in its own order, so nothing it reports changes,
 // and lists a directory itself when no helper has got to it. Without a core to spare for
 // them there are no helpers: the walk lists everything itself.
-class ListAhead
+class ListAhead : private OpenedDirCheck
 {
 public:
     // Disabled, it lists nothing ahead. Every listing, ahead or not, gives up once cancel is
@@ -95,6 +95,9 @@ private:
     // Directories listed ahead that are entered, or will never be, make room for others.
     void giveBack(int count, const Lock &);
     void listHere(WalkDir &dir, const ListingRules &rules, bool watched);
+    // A directory reached through a link that the walk will skip is left unread as soon as
+    // it is opened: a mesh of links then costs links plus entries, not links times entries.
+    bool skipsOpened(dev_t device, ino_t inode) override;
     // What becomes of a listing once it is made.
     void settle(WalkDir &dir, const Lock &);
 

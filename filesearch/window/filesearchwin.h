@@ -65,7 +65,8 @@ private:
     void flushPending();
     void sendWalkRequest(const WalkRequest &request);
     void showRunningWork();
-    void showContextMenu();
+    void setUpListGestures();
+    void showContextMenu(const QPoint &globalPos);
     void copyCurrentFilePath();
     void showCurrentFile();
     void openFile(QTreeWidgetItem *row);

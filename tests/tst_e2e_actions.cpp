@@ -3,8 +3,7 @@
 // Enter in the folder field.
 
 #include "testenvironment.h"
-#include "hostwindow.h"
-#include "pluginloader.h"
+#include "hostsession.h"
 #include "modalanswerer.h"
 #include "argumentrecorder.h"
 #include "scopedenvironment.h"
@@ -44,33 +43,21 @@ private:
     // Right-presses the row, then clicks the entry of the menu that pops up.
     void useMenuEntry(QTreeWidgetItem *row, const QString &entry);
 
-    std::unique_ptr<PluginLoader> m_plugin;
-    HostWindow *m_host = nullptr;
-    QPointer<QMainWindow> m_win;
+    HostSession m_session;
+    QMainWindow *m_win = nullptr;
     QTreeWidget *m_list = nullptr;
 };
 
 void TestE2eActions::initTestCase()
 {
-    m_plugin = std::make_unique<PluginLoader>(QStringLiteral(FILESEARCH_PLUGIN_PATH));
-    QVERIFY2(m_plugin->load(), qPrintable(m_plugin->errorString()));
-    m_host = new HostWindow;
-    QAction *action = m_host->attachPlugin(*m_plugin);
-    QVERIFY(action);
-    m_host->show();
-    action->trigger();
-    m_win = WIDGET(QMainWindow, m_host, "FileSearchWin");
-    QVERIFY(QTest::qWaitForWindowExposed(m_win));
-    m_list = WIDGET(QTreeWidget, m_win, "treeWidget");
+    m_session.open();
+    m_win = m_session.window();
+    m_list = m_session.list();
 }
 
 QTreeWidgetItem *TestE2eActions::rowOf(const QString &path) const
 {
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        if (m_list->topLevelItem(i)->toolTip(0) == path)
-            return m_list->topLevelItem(i);
-    }
-    return nullptr;
+    return rowWithPath(m_list, path);
 }
 
 void TestE2eActions::useMenuEntry(QTreeWidgetItem *row, const QString &entry)
@@ -235,12 +222,7 @@ void TestE2eActions::enterInTheFolderFieldSearches()
 
 void TestE2eActions::cleanupTestCase()
 {
-    if (m_win)
-        m_win->close();
-    QTRY_VERIFY(m_win.isNull());
-    delete m_host;
-    m_plugin->release();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    m_session.close();
 }
 
 FILESEARCH_TEST_MAIN(TestE2eActions)

@@ -4,8 +4,7 @@
 // window of the test's own offers its file for copying.
 
 #include "testenvironment.h"
-#include "hostwindow.h"
-#include "pluginloader.h"
+#include "hostsession.h"
 #include "modalanswerer.h"
 #include "fixturefiles.h"
 #include "scopedenvironment.h"
@@ -78,9 +77,8 @@ private:
     // Every event sent before it has been handled: the pointer's arrival is the last of them.
     void settle();
 
-    std::unique_ptr<PluginLoader> m_plugin;
-    HostWindow *m_host = nullptr;
-    QPointer<QMainWindow> m_win;
+    HostSession m_session;
+    QMainWindow *m_win = nullptr;
     QTreeWidget *m_list = nullptr;
     QTemporaryDir m_dir;
     QString m_longPath;
@@ -97,16 +95,9 @@ void TestE2eKeys::initTestCase()
     QVERIFY(m_longPath.size() > 80);
     QVERIFY(makeFile(m_dir.filePath("b.txt"), "x"));
 
-    m_plugin = std::make_unique<PluginLoader>(QStringLiteral(FILESEARCH_PLUGIN_PATH));
-    QVERIFY2(m_plugin->load(), qPrintable(m_plugin->errorString()));
-    m_host = new HostWindow;
-    QAction *action = m_host->attachPlugin(*m_plugin);
-    QVERIFY(action);
-    m_host->show();
-    action->trigger();
-    m_win = WIDGET(QMainWindow, m_host, "FileSearchWin");
-    QVERIFY(QTest::qWaitForWindowExposed(m_win));
-    m_list = WIDGET(QTreeWidget, m_win, "treeWidget");
+    m_session.open();
+    m_win = m_session.window();
+    m_list = m_session.list();
 }
 
 // Each test starts from a fresh search of the fixture, with the window active and the list
@@ -125,11 +116,7 @@ void TestE2eKeys::init()
 
 QTreeWidgetItem *TestE2eKeys::rowOf(const QString &path) const
 {
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        if (m_list->topLevelItem(i)->toolTip(0) == path)
-            return m_list->topLevelItem(i);
-    }
-    return nullptr;
+    return rowWithPath(m_list, path);
 }
 
 void TestE2eKeys::settle()
@@ -278,12 +265,7 @@ void TestE2eKeys::draggedRowIsOfferedForCopying()
 
 void TestE2eKeys::cleanupTestCase()
 {
-    if (m_win)
-        m_win->close();
-    QTRY_VERIFY(m_win.isNull());
-    delete m_host;
-    m_plugin->release();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    m_session.close();
 }
 
 FILESEARCH_TEST_MAIN(TestE2eKeys)

@@ -162,14 +162,8 @@ void TestListKeys::keyboardMenuIsTheRightPressMenu()
     QCOMPARE(f.menu(), pressed);
     QVERIFY(pressed->isVisible());
     QCOMPARE(f.win.findChildren<QMenu *>().size(), 1);
-    QStringList texts;
-    for (QAction *action : pressed->actions()) {
-        texts << (action->isSeparator() ? QString("--") : action->text());
-        QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
-        QVERIFY2(action->icon().isNull(), qPrintable(action->text()));
-    }
-    QCOMPARE(texts, QStringList({"&Select All", "&Select None", "&Copy FilePath",
-                                 "&Show File in Explorer...", "--", "&Delete Selected Files"}));
+    QCOMPARE(menuEntries(pressed), QStringList({"&Select All", "&Select None", "&Copy FilePath",
+                                                "&Show File in Explorer...", "--", "&Delete Selected Files"}));
 
     QGuiApplication::clipboard()->clear();
     pressed->actions().at(2)->trigger();

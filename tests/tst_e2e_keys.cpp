@@ -19,6 +19,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -169,9 +171,14 @@ void TestE2eKeys::copyKeyCopiesTheFullPath()
     QVERIFY(row);
     QVERIFY(row->text(0) != m_longPath);
     m_list->setCurrentItem(row);
+    // An editor's own Copy, bound for the whole application, must not take the list's key.
+    QShortcut hostCopy(QKeySequence::Copy, m_win->parentWidget());
+    hostCopy.setContext(Qt::ApplicationShortcut);
+    QSignalSpy hostCopied(&hostCopy, &QShortcut::activated);
     QGuiApplication::clipboard()->clear();
     X11Input::chord({"Control_L", "c"});
     QTRY_COMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), m_longPath);
+    QCOMPARE(hostCopied.count(), 0);
 }
 
 void TestE2eKeys::deleteKeyAsksThenDeletesTheCheckedFile()

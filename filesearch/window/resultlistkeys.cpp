@@ -22,15 +22,20 @@ bool ResultListKeys::eventFilter(QObject *, QEvent *event)
         requestMenu();
         return true;
     }
-    if (event->type() != QEvent::KeyPress)
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
-    const auto *key = static_cast<QKeyEvent *>(event);
+    auto *key = static_cast<QKeyEvent *>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     const bool isMenu = key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
     const bool isCopy = key->matches(QKeySequence::Copy);
     const bool isDelete = key->matches(QKeySequence::Delete);
     if (!isMenu && !isCopy && !isDelete)
         return false;
+    // Claimed ahead of shortcuts: a host's application-wide Copy or Delete would take them.
+    if (event->type() == QEvent::ShortcutOverride) {
+        key->accept();
+        return true;
+    }
     // A held key repeats its press: it acts once, not once per repeat.
     if (key->isAutoRepeat())
         return true;

@@ -290,7 +290,7 @@ void TestConfirmedFile::linksOnTheWay()
                                     {foundPath, QString::number(entry.device), QString::number(entry.inode),
                                      QString::number(dir.device), QString::number(dir.inode)},
                                     &output);
-    QVERIFY2(code == 0 || code == 1, output.constData());
+    QVERIFY2(code == 0 || code == 3, output.constData());
     QCOMPARE(code == 0, removed);
     QCOMPARE(QFileInfo::exists(tree.path(real)), !removed);
     if (!removed)

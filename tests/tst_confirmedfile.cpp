@@ -134,6 +134,9 @@ private slots:
     void linksOnTheWay_data();
     void linksOnTheWay();
     void removalBeyondPathMax();
+    void loopOfLinksEnds();
+    void chainOfLinks_data();
+    void chainOfLinks();
 };
 
 void TestConfirmedFile::removal_data()
@@ -307,6 +310,48 @@ void TestConfirmedFile::removalBeyondPathMax()
     QVERIFY(chain.fileExists());
     QVERIFY(ConfirmedFile(chain.filePath(), chain.entry(), chain.dir()).remove());
     QVERIFY(!chain.fileExists());
+}
+
+// Links that lead to each other end the lookup, as in the kernel, rather than the stack.
+void TestConfirmedFile::loopOfLinksEnds()
+{
+    TempDir dir;
+    QVERIFY(dir.isValid());
+    const Tree tree(dir.path());
+    const QString real = tree.path("tree/victim.txt");
+    QVERIFY(makeFile(real, "kept"));
+    QVERIFY(tree.link("ping", "pong"));
+    QVERIFY(tree.link("pong", "ping"));
+    QVERIFY(!ConfirmedFile(tree.path("ping/victim.txt"), entryIdentityOf(real), dirIdentityOf(real)).remove());
+    QCOMPARE(readText(real), QByteArray("kept"));
+}
+
+void TestConfirmedFile::chainOfLinks_data()
+{
+    QTest::addColumn<int>("links");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("as many links as the kernel follows") << 40 << true;
+    QTest::newRow("one more") << 41 << false;
+}
+
+// A chain of links to the folder, each to the one before: the deletion follows as many as the
+// kernel's own lookup does.
+void TestConfirmedFile::chainOfLinks()
+{
+    QFETCH(int, links);
+    QFETCH(bool, followed);
+    TempDir dir;
+    QVERIFY(dir.isValid());
+    const Tree tree(dir.path());
+    const QString real = tree.path("real/victim.txt");
+    QVERIFY(makeFile(real, "x"));
+    QVERIFY(QFile::link("real", tree.path("l1")));
+    for (int i = 2; i <= links; ++i)
+        QVERIFY(QFile::link(QStringLiteral("l%1").arg(i - 1), tree.path(QStringLiteral("l%1").arg(i))));
+    const QString found = tree.path(QStringLiteral("l%1/victim.txt").arg(links));
+    QCOMPARE(QFileInfo::exists(found), followed);
+    QCOMPARE(ConfirmedFile(found, entryIdentityOf(real), dirIdentityOf(real)).remove(), followed);
+    QCOMPARE(QFileInfo::exists(real), !followed);
 }
 
 FILESEARCH_TEST_MAIN(TestConfirmedFile)

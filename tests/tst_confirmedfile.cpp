@@ -288,8 +288,10 @@ void TestConfirmedFile::linksOnTheWay()
     const QByteArray before = readText(tree.path(real));
     QVERIFY(!before.isEmpty());
 
+    const QString remover = tree.install(QStringLiteral(FILESEARCH_REMOVER_PATH));
+    QVERIFY(!remover.isEmpty());
     QByteArray output;
-    const int code = otherUserA.run(QStringLiteral(FILESEARCH_REMOVER_PATH),
+    const int code = otherUserA.run(remover,
                                     {foundPath, QString::number(entry.device), QString::number(entry.inode),
                                      QString::number(dir.device), QString::number(dir.inode)},
                                     &output);

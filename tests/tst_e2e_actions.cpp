@@ -59,7 +59,8 @@ private:
 
 void TestE2eActions::initTestCase()
 {
-    m_plugin = std::make_unique<PluginLoader>(QStringLiteral(FILESEARCH_PLUGIN_PATH));
+    // A run as another user loads a copy that it can reach.
+    m_plugin = std::make_unique<PluginLoader>(qEnvironmentVariable("FILESEARCH_PLUGIN", FILESEARCH_PLUGIN_PATH));
     QVERIFY2(m_plugin->load(), qPrintable(m_plugin->errorString()));
     m_host = new HostWindow;
     QAction *action = m_host->attachPlugin(*m_plugin);
@@ -193,21 +194,27 @@ void TestE2eActions::deletionThroughAPlantedLinkSparesTheFolder()
 
     SharedTree tree;
     QVERIFY(tree.make());
-    QVERIFY(tree.as(otherUserA.uid, "echo two > a/thesis/chapter2.txt && echo notes > pub/notes.txt && mkdir -m 0700 a/tmp"));
+    QVERIFY(tree.as(otherUserA.uid,
+                    "echo two > a/thesis/chapter2.txt && echo notes > pub/notes.txt && mkdir -m 0700 a/tmp"));
     QVERIFY(tree.as(otherUserB.uid, "mkdir pub/junk && ln -s \"$PWD/a/thesis\" pub/junk/cache"));
     // The user's own run reaches the X server with a copy of the cookie that it may read.
     QStringList environment{"FILESEARCH_PLANTED_TREE=" + tree.path(QString()), "TMPDIR=" + tree.path("a/tmp")};
     const QString cookie = qEnvironmentVariable("XAUTHORITY");
     if (!cookie.isEmpty()) {
-        QVERIFY(QFile::copy(cookie, tree.path("a/xauthority")));
-        QVERIFY(::chown(QFile::encodeName(tree.path("a/xauthority")).constData(), otherUserA.uid, otherUserA.uid) == 0);
-        environment << "XAUTHORITY=" + tree.path("a/xauthority");
+        const QString copy = tree.path("a/xauthority");
+        QVERIFY(QFile::copy(cookie, copy));
+        QVERIFY(::chown(QFile::encodeName(copy).constData(), otherUserA.uid, otherUserA.uid) == 0);
+        environment << "XAUTHORITY=" + copy;
     }
 
+    const QString program = tree.install(QCoreApplication::applicationFilePath());
+    const QString plugin = tree.install(FILESEARCH_PLUGIN_PATH);
+    QVERIFY(!program.isEmpty() && !plugin.isEmpty());
+    environment << "FILESEARCH_PLUGIN=" + plugin;
+
     QByteArray output;
-    const int code = otherUserA.run("env", environment + QStringList{QCoreApplication::applicationFilePath(),
-                                                                      "deletionThroughAPlantedLinkSparesTheFolder"},
-                                    &output);
+    const QStringList command{program, "deletionThroughAPlantedLinkSparesTheFolder"};
+    const int code = otherUserA.run("env", environment + command, &output);
     for (const QString &name : {QStringLiteral("chapter1.txt"), QStringLiteral("chapter2.txt")})
         QVERIFY2(QFile::exists(tree.path("a/thesis/" + name)), qPrintable(name));
     QVERIFY2(code == 0, output.constData());
@@ -221,7 +228,8 @@ void TestE2eActions::deleteAllInTheSharedFolder(const QString &tree)
     search(m_win, root.filePath("pub"));
     auto *status = WIDGET(QStatusBar, m_win, "statusBar");
     QTRY_COMPARE(status->currentMessage(), QString("Found 3 files ."));
-    const QStringList planted{root.filePath("pub/junk/cache/chapter1.txt"), root.filePath("pub/junk/cache/chapter2.txt")};
+    const QStringList planted{root.filePath("pub/junk/cache/chapter1.txt"),
+                              root.filePath("pub/junk/cache/chapter2.txt")};
     for (const QString &path : planted)
         QVERIFY2(rowOf(path), qPrintable(path));
     QTreeWidgetItem *notes = rowOf(root.filePath("pub/notes.txt"));

@@ -21,9 +21,9 @@ class HostSession
 {
 public:
     // A failure fails the running test function.
-    void open()
+    void open(const QString &pluginPath = QStringLiteral(FILESEARCH_PLUGIN_PATH))
     {
-        m_plugin = std::make_unique<PluginLoader>(QStringLiteral(FILESEARCH_PLUGIN_PATH));
+        m_plugin = std::make_unique<PluginLoader>(pluginPath);
         QVERIFY2(m_plugin->load(), qPrintable(m_plugin->errorString()));
         m_host = new HostWindow;
         QAction *action = m_host->attachPlugin(*m_plugin);

@@ -4,6 +4,7 @@
 #include "testenvironment.h"
 #include "filesearchwin.h"
 #include "fixturefiles.h"
+#include "plantedentry.h"
 #include "searchhistory.h"
 #include "searchwindow.h"
 
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSettings>
-#include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QElapsedTimer>
@@ -57,19 +57,6 @@ QStringList reversed(QStringList list)
 {
     std::reverse(list.begin(), list.end());
     return list;
-}
-
-// What a path is, and for a file what it holds: equal before and after means untouched.
-QByteArray fingerprint(const QString &path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return "missing";
-    QByteArray print = QByteArray::number(st.st_mode & S_IFMT) + ' ' + QByteArray::number(qint64(st.st_size));
-    QFile file(path);
-    if (S_ISREG(st.st_mode) && file.open(QIODevice::ReadOnly))
-        print += ' ' + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
-    return print;
 }
 
 // Opening and closing a window, which reads and then saves the history, ends well within this.
@@ -279,29 +266,17 @@ void TestHistory::settingsPathThatIsNoPlainFile()
     } else {
         QVERIFY(QDir().mkpath(folder));
     }
-    if (kind == "fifo") {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (kind == "folder") {
-        QVERIFY(QDir().mkpath(path));
-    } else if (kind == "device") {
+    if (kind == "device") {
         // A device of the fixture's own: a write through the link must reach no real one.
         const QString device = deviceDir.filePath(QStringLiteral("null-device"));
         if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
             QSKIP("making a device node needs the right to do so");
         QVERIFY(QFile::link(device, path));
         watched = device;
-    } else if (kind == "link" || kind == "dangling") {
-        // A file that any program of this user's may keep, history keys and all.
-        watched = deviceDir.filePath(QStringLiteral("elsewhere.ini"));
-        if (kind == "link")
-            QVERIFY(makeFile(watched, "[General]\nnamere=elsewhere\n"));
-        QVERIFY(makeLink(watched, path));
-    } else if (kind == "oversized") {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[General]\nnamere=kept\nsuffix=");
-        file.write(QByteArray(16 << 20, 'x'));
-        file.write("\n");
+    } else if (kind != "unwritable") {
+        // Content any program of this user's might keep, history keys and all.
+        watched = plantEntry(kind, path, deviceDir.path(), "[General]\nnamere=elsewhere\nsuffix=txt\n");
+        QVERIFY(!watched.isNull());
     }
     const QByteArray before = fingerprint(watched);
     const QByteArray pathBefore = fingerprint(path);

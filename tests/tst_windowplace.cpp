@@ -4,18 +4,17 @@
 #include "testenvironment.h"
 #include "filesearchwin.h"
 #include "fixturefiles.h"
+#include "plantedentry.h"
 #include "scopedenvironment.h"
 #include "searchwindow.h"
 #include "tempdir.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 
-#include <sys/stat.h>
 
 namespace {
 QString stateFileUnder(const QString &stateHome)
@@ -34,19 +33,6 @@ bool removeStateFolder()
     if (!QFileInfo(folder).isDir())
         return !QFileInfo::exists(folder) || QFile::remove(folder);
     return QDir(folder).removeRecursively();
-}
-
-// What a path is, and for a file what it holds: equal before and after means untouched.
-QByteArray fingerprint(const QString &path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return "missing";
-    QByteArray print = QByteArray::number(st.st_mode & S_IFMT) + ' ' + QByteArray::number(qint64(st.st_size));
-    QFile file(path);
-    if (S_ISREG(st.st_mode) && file.open(QIODevice::ReadOnly))
-        print += ' ' + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
-    return print;
 }
 
 // A window shown, given this normal geometry and state by the user, then closed.
@@ -180,13 +166,14 @@ void TestWindowPlace::stateThatIsNoUsableFile_data()
     QTest::newRow("a named pipe") << "fifo";
     QTest::newRow("a folder") << "folder";
     QTest::newRow("a link to a state file elsewhere") << "link";
+    QTest::newRow("a link to nothing") << "dangling";
     QTest::newRow("a file larger than any state") << "oversized";
     QTest::newRow("values that are no geometry") << "nonsense";
     QTest::newRow("a size no screen has") << "huge";
 }
 
-// The window opens at the form's size, at once, and closing it leaves the path as it was, or
-// (for values that are no geometry) puts a usable state there.
+// The window opens at the form's size, at once, and closing it leaves the path (and what a link
+// there points to) as it was, or, for values that are no usable geometry, puts a state there.
 void TestWindowPlace::stateThatIsNoUsableFile()
 {
     QFETCH(QString, kind);
@@ -194,27 +181,21 @@ void TestWindowPlace::stateThatIsNoUsableFile()
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     TempDir elsewhere;
     QVERIFY(elsewhere.isValid());
-    const QString target = elsewhere.filePath(QStringLiteral("state.ini"));
     const QByteArray usable = QByteArray("[General]\ngeometry=@Rect(40 50 ")
                               + QByteArray::number(m_leastSize.width() + 10) + ' '
                               + QByteArray::number(m_leastSize.height() + 10) + ")\nmaximized=false\n";
     const QRect placed(QPoint(30, 40), m_leastSize + QSize(20, 20));
-    if (kind == "fifo") {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (kind == "folder") {
-        QVERIFY(QDir().mkpath(path));
-    } else if (kind == "link") {
-        QVERIFY(makeFile(target, usable));
-        QVERIFY(makeLink(target, path));
-    } else if (kind == "oversized") {
-        QVERIFY(makeFile(path, usable + "; " + QByteArray(64 * 1024, 'x') + "\n"));
-    } else if (kind == "nonsense") {
+    QString watched = path;
+    if (kind == "nonsense") {
         QVERIFY(makeFile(path, "[General]\ngeometry=nonsense\n"));
-    } else {
+    } else if (kind == "huge") {
         QVERIFY(makeFile(path, "[General]\ngeometry=@Rect(0 0 2000000 2000000)\n"));
+    } else {
+        watched = plantEntry(kind, path, elsewhere.path(), usable);
+        QVERIFY(!watched.isNull());
     }
     const QByteArray before = fingerprint(path);
-    const QByteArray targetBefore = fingerprint(target);
+    const QByteArray watchedBefore = fingerprint(watched);
 
     QElapsedTimer clock;
     clock.start();
@@ -227,12 +208,12 @@ void TestWindowPlace::stateThatIsNoUsableFile()
         QTRY_COMPARE(win.geometry(), placed);
     }
     QVERIFY(clock.elapsed() < 1000);
-    QCOMPARE(fingerprint(target), targetBefore);
     if (kind == "nonsense" || kind == "huge") {
         FileSearchWin again;
         QCOMPARE(again.geometry(), placed);
     } else {
         QCOMPARE(fingerprint(path), before);
+        QCOMPARE(fingerprint(watched), watchedBefore);
     }
 }
 

@@ -391,16 +391,18 @@ void TestHistory::entriesSwappedInMeanwhileNeverHoldUpNorLeadTheWrite()
             std::this_thread::yield();
         }
     });
-    const auto join = qScopeGuard([&] {
+    const auto finish = [&] {
         stop = true;
-        swapper.join();
-    });
+        if (swapper.joinable())
+            swapper.join();
+    };
+    const auto finishOnFailure = qScopeGuard(finish);
 
     for (int i = 0; i < 60; ++i) {
         const qint64 took = openSearchAndClose(m_searchDir.path(), QStringLiteral("swap%1").arg(i));
         QVERIFY2(took < OPEN_AND_CLOSE_MS, qPrintable(QStringLiteral("round %1 took %2 ms").arg(i).arg(took)));
     }
-    stop = true;
+    finish();
     QVERIFY(swaps.load() > 60);
     QCOMPARE(fingerprint(target), targetBefore);
     QVERIFY(!QFileInfo::exists(missing) && !QFileInfo(missing).isSymLink());

@@ -141,8 +141,8 @@ bool lockFolder(int folder)
     return true;
 }
 
-// Puts the bytes in a new file beside the old one and renames it over the path. `mode` is the
-// old file's, which the new one keeps; a first file is made as any other (0666 less the umask).
+// Puts the bytes in a new file beside the old one and renames it over the path. The new file
+// keeps the old one's mode; a first file is made as any other (0666 less the umask).
 bool replaceAt(int folder, const QByteArray &name, const QByteArray &bytes, const Found &old)
 {
     const bool hasOld = old.kind == Found::Usable;
@@ -157,7 +157,7 @@ bool replaceAt(int folder, const QByteArray &name, const QByteArray &bytes, cons
     }
     if (!fd.isOpen())
         return false;
-    bool written = (!hasOld || ::fchmod(fd.get(), old.mode) == 0) && writeAll(fd.get(), bytes);
+    const bool written = (!hasOld || ::fchmod(fd.get(), old.mode) == 0) && writeAll(fd.get(), bytes);
     // On disk before it takes the old file's place; a file system that cannot say so is no error.
     ::fdatasync(fd.get());
     fd.reset();
@@ -228,11 +228,6 @@ SettingsFile::SettingsFile(const QString &folder, const QString &fileName)
     : m_folder(folder)
     , m_fileName(fileName)
 {
-}
-
-QString SettingsFile::path() const
-{
-    return m_folder + QLatin1Char('/') + m_fileName;
 }
 
 QVariantMap SettingsFile::read() const

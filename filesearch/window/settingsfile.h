@@ -22,7 +22,6 @@ public:
 
     SettingsFile(const QString &folder, const QString &fileName);
 
-    QString path() const;
     // Every key of the file ("group/key" outside the General section) with its value; empty
     // when there is no file or it may not be read.
     QVariantMap read() const;

@@ -104,6 +104,7 @@ private slots:
     void entriesSwappedInMeanwhileNeverHoldUpNorLeadTheWrite();
     void fileIsWrittenAsQtWritesIt_data();
     void fileIsWrittenAsQtWritesIt();
+    void folderReachedThroughALinkIsTheUsersChoice();
 
 private:
     QTemporaryDir m_searchDir;
@@ -471,6 +472,26 @@ void TestHistory::fileIsWrittenAsQtWritesIt()
     QCOMPARE(stored.names, names);
     QCOMPARE(stored.suffixes, suffixes);
     QVERIFY(QDir(folder).removeRecursively());
+}
+
+// A configuration folder kept elsewhere (a dotfile manager links whole folders) is used: only
+// the file itself and what lies beside it are never followed.
+void TestHistory::folderReachedThroughALinkIsTheUsersChoice()
+{
+    const QString path = settingsFile();
+    const QString folder = QFileInfo(path).path();
+    QVERIFY(!QFileInfo::exists(folder) || QDir(folder).removeRecursively());
+    TempDir kept;
+    QVERIFY(kept.isValid());
+    QVERIFY(makeLink(kept.path(), folder));
+    const auto removeLink = qScopeGuard([&folder] { QFile::remove(folder); });
+
+    SearchHistory::save({"linked"}, {"md"});
+    QVERIFY(QFileInfo(kept.filePath(QStringLiteral("filesearch.ini"))).isFile());
+    QVERIFY(QFileInfo(folder).isSymLink());
+    const SearchHistory::Stored stored = SearchHistory::read();
+    QCOMPARE(stored.names, QStringList{"linked"});
+    QCOMPARE(stored.suffixes, QStringList{"md"});
 }
 
 FILESEARCH_TEST_MAIN(TestHistory)

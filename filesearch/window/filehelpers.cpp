@@ -71,62 +71,56 @@ namespace {
 // an escape, C1 codes) break lines or steer a terminal; line and paragraph separators break
 // lines too; format characters (bidirectional overrides and isolates, zero-width characters,
 // the byte order mark, tags) reorder the text around them or show nothing.
-bool isHidden(uint code)
+inline bool isHidden(uint code)
 {
-    if (code < 0x20 || (code >= 0x7f && code < 0xa0))
-        return true;
     if (code < 0xa0)
-        return false;
+        return code < 0x20 || code >= 0x7f;
     const QChar::Category category = QChar::category(code);
     return category == QChar::Other_Format || category == QChar::Separator_Line
            || category == QChar::Separator_Paragraph;
 }
 
-// Calls `visit` with each character of the text and the number of units it takes: two for a
-// whole surrogate pair, else one (half a pair stands as it is).
-template<typename Visit>
-bool anyCharacter(const QString &text, Visit visit)
+// The character at `at`, which then moves past it: two units for a whole surrogate pair, else
+// one (half a pair stands for itself).
+inline uint takeCharacter(const QChar *&at, const QChar *end)
 {
-    const int size = text.size();
-    for (int i = 0; i < size;) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
-            if (visit(QChar::surrogateToUcs4(c, text.at(i + 1)), i, 2))
-                return true;
-            i += 2;
-        } else {
-            if (visit(c.unicode(), i, 1))
-                return true;
-            ++i;
-        }
-    }
-    return false;
+    const ushort code = (at++)->unicode();
+    if (QChar::isHighSurrogate(code) && at != end && at->isLowSurrogate())
+        return QChar::surrogateToUcs4(code, (at++)->unicode());
+    return code;
 }
 } // namespace
 
 bool hasHiddenCharacter(const QString &text)
 {
-    return anyCharacter(text, [](uint code, int, int) { return isHidden(code); });
+    const QChar *end = text.constData() + text.size();
+    for (const QChar *at = text.constData(); at != end;) {
+        if (isHidden(takeCharacter(at, end)))
+            return true;
+    }
+    return false;
 }
 
 QString visibleText(const QString &text)
 {
     QString shown;
     shown.reserve(text.size());
-    anyCharacter(text, [&](uint code, int at, int units) {
-        if (code < 0x20)
+    const QChar *end = text.constData() + text.size();
+    for (const QChar *at = text.constData(); at != end;) {
+        const QChar *start = at;
+        const uint code = takeCharacter(at, end);
+        if (!isHidden(code))
+            shown.append(start, int(at - start));
+        else if (code < 0x20)
             shown += QChar(0x2400 + code); // the Control Pictures block: a newline shows as U+240A
         else if (code == 0x7f)
             shown += QChar(0x2421);
-        else if (code >= 0x80 && code < 0xa0)
+        else if (code < 0xa0)
             shown += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
-        else if (!isHidden(code))
-            shown += text.midRef(at, units);
         else if (code <= 0xffff)
             shown += QStringLiteral("\\u%1").arg(code, 4, 16, QLatin1Char('0'));
         else
             shown += QStringLiteral("\\U%1").arg(code, 8, 16, QLatin1Char('0'));
-        return false;
-    });
+    }
     return shown;
 }

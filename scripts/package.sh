@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --package
-build=build-package
+build="build-package"
 
 # Debian's hardening flags, as debhelper would pass them; CMake reads no CPPFLAGS of its own.
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"

@@ -13,7 +13,8 @@
 
 namespace {
 const char USAGE[] = "Usage: filesearch-host [--standalone | --open] [--plugin PATH]\n"
-                     "  --standalone   show the plug-in's search window alone; closing it ends the program\n"
+                     "  --standalone   show the plug-in's search window alone; closing it ends the\n"
+                     "                 program\n"
                      "  --open         show the host window and trigger the plug-in's action at start\n"
                      "  --plugin PATH  load the plug-in library at PATH (default: the one built or\n"
                      "                 installed beside this program)\n"

@@ -23,9 +23,6 @@ const char USAGE[] = "Usage: filesearch-host [--standalone | --open] [--plugin P
                      "                 for checks without a screen: print each window as it is shown,\n"
                      "                 then close it\n";
 
-// The freedesktop id: the desktop entry, the metainfo and the icon are named after it.
-const char APP_ID[] = "org.vextral.filesearch";
-
 struct Options
 {
     QString pluginPath;
@@ -91,8 +88,8 @@ int main(int argc, char *argv[])
     QApplication app(qtArgc, qtArgs.data());
     QCoreApplication::setApplicationName(QStringLiteral("filesearch-host"));
     QCoreApplication::setApplicationVersion(QStringLiteral(FILESEARCH_VERSION));
-    QGuiApplication::setDesktopFileName(QLatin1String(APP_ID));
-    QApplication::setWindowIcon(QIcon::fromTheme(QLatin1String(APP_ID)));
+    QGuiApplication::setDesktopFileName(QStringLiteral(FILESEARCH_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(FILESEARCH_APP_ID)));
     if (options.probe)
         app.installEventFilter(new WindowProbe(&app));
 

@@ -44,8 +44,8 @@ bool openStandalone(HostWindow *host, QAction *action)
         std::fputs("filesearch-host: the plug-in's action opened no window\n", stderr);
         return false;
     }
-    // The hidden host window would keep the program alive: the search window deletes itself
-    // when it is closed, and that ends it.
+    // The search window deletes itself when it is closed; the program ends with it, whatever
+    // else is left, since the user never sees the host window that owns it.
     QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit);
     return true;
 }

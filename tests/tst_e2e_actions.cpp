@@ -7,6 +7,7 @@
 #include "pluginloader.h"
 #include "modalanswerer.h"
 #include "argumentrecorder.h"
+#include "resultcolumn.h"
 #include "scopedenvironment.h"
 #include "fixturefiles.h"
 #include "searchwindow.h"
@@ -67,7 +68,7 @@ void TestE2eActions::initTestCase()
 QTreeWidgetItem *TestE2eActions::rowOf(const QString &path) const
 {
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        if (m_list->topLevelItem(i)->toolTip(0) == path)
+        if (m_list->topLevelItem(i)->toolTip(ResultColumn::Path) == path)
             return m_list->topLevelItem(i);
     }
     return nullptr;
@@ -115,7 +116,7 @@ void TestE2eActions::copyAndDeleteThroughTheMenu()
 
     QTreeWidgetItem *longRow = rowOf(longPath);
     QVERIFY(longRow);
-    QVERIFY(longRow->text(0) != longPath);
+    QVERIFY(longRow->text(ResultColumn::Path) != longPath);
     QGuiApplication::clipboard()->clear();
     useMenuEntry(longRow, "&Copy FilePath");
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), longPath);
@@ -124,7 +125,7 @@ void TestE2eActions::copyAndDeleteThroughTheMenu()
     QVERIFY(doomedRow);
     m_list->setCurrentItem(doomedRow);
     QTest::keyClick(m_list, Qt::Key_Space);
-    QCOMPARE(doomedRow->checkState(0), Qt::Checked);
+    QCOMPARE(doomedRow->checkState(ResultColumn::Path), Qt::Checked);
     ModalAnswerer yes(QMessageBox::Yes);
     useMenuEntry(doomedRow, "&Delete Selected Files");
     QTRY_VERIFY(yes.answered());
@@ -133,8 +134,8 @@ void TestE2eActions::copyAndDeleteThroughTheMenu()
     QVERIFY(!QFile::exists(doomed));
     QVERIFY(QFile::exists(kept));
     QVERIFY(QFile::exists(longPath));
-    QCOMPARE(doomedRow->text(4), QString("del success "));
-    QCOMPARE(rowOf(kept)->text(4), QString());
+    QCOMPARE(doomedRow->text(ResultColumn::Comment), QString("del success "));
+    QCOMPARE(rowOf(kept)->text(ResultColumn::Comment), QString());
 }
 
 // The found file's folder is swapped for a link to another folder after the search: deleting the
@@ -156,7 +157,7 @@ void TestE2eActions::deletionAfterTheFolderWasSwappedSparesTheOtherFile()
     QVERIFY(row);
     m_list->setCurrentItem(row);
     QTest::keyClick(m_list, Qt::Key_Space);
-    QCOMPARE(row->checkState(0), Qt::Checked);
+    QCOMPARE(row->checkState(ResultColumn::Path), Qt::Checked);
 
     QVERIFY(root.rename("tree/sub", "tree/sub.orig"));
     QVERIFY(makeLink(root.filePath("outside"), root.filePath("tree/sub")));
@@ -165,7 +166,7 @@ void TestE2eActions::deletionAfterTheFolderWasSwappedSparesTheOtherFile()
     useMenuEntry(row, "&Delete Selected Files");
     QTRY_VERIFY(yes.answered());
     QTRY_COMPARE(status->currentMessage(), QString("Select 1 files, Delete 0 files, failed 1 files ."));
-    QCOMPARE(row->text(4), QString("del failed "));
+    QCOMPARE(row->text(ResultColumn::Comment), QString("del failed "));
     QFile survivor(precious);
     QVERIFY(survivor.open(QIODevice::ReadOnly));
     QCOMPARE(survivor.readAll(), QByteArray("PRECIOUS"));

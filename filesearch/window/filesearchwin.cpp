@@ -8,6 +8,7 @@
 #include "plaintooltip.h"
 #include "progresswin.h"
 #include "qtreewidgetsortitem.h"
+#include "resultcolumn.h"
 #include "resultfeed.h"
 #include "resultrow.h"
 #include "runningwork.h"
@@ -89,8 +90,8 @@ void replaceCheckStates(QTreeWidget *list, Qt::CheckState from, Qt::CheckState t
     {
         const QSignalBlocker silent(model);
         for (QTreeWidgetItemIterator it(list); *it; ++it) {
-            if ((*it)->checkState(0) == from) {
-                (*it)->setCheckState(0, to);
+            if ((*it)->checkState(ResultColumn::Path) == from) {
+                (*it)->setCheckState(ResultColumn::Path, to);
                 if (!first)
                     first = *it;
                 last = *it;
@@ -98,8 +99,8 @@ void replaceCheckStates(QTreeWidget *list, Qt::CheckState from, Qt::CheckState t
         }
     }
     if (first) {
-        emit model->dataChanged(model->index(list->indexOfTopLevelItem(first), 0),
-                                model->index(list->indexOfTopLevelItem(last), 0), {Qt::CheckStateRole});
+        emit model->dataChanged(model->index(list->indexOfTopLevelItem(first), ResultColumn::Path),
+                                model->index(list->indexOfTopLevelItem(last), ResultColumn::Path), {Qt::CheckStateRole});
     }
 }
 } // namespace
@@ -494,7 +495,7 @@ void FileSearchWin::on_delSelectedFiles()
     QVector<Item_info> items;
     items.reserve(100);
     for (QTreeWidgetItemIterator it(ui.treeWidget); *it; ++it) {
-        if ((*it)->checkState(0) == Qt::Checked)
+        if ((*it)->checkState(ResultColumn::Path) == Qt::Checked)
             items.append({ResultRow::fullPath(*it), *it});
     }
     if (items.isEmpty()) {
@@ -527,10 +528,10 @@ void FileSearchWin::on_delSelectedFiles()
         const ConfirmedFile confirmed(entry.filePath, ResultRow::entryIdentity(entry.item),
                                       ResultRow::dirIdentity(entry.item));
         if (confirmed.remove()) {
-            entry.item->setText(4, tr("del success "));
+            entry.item->setText(ResultColumn::Comment, tr("del success "));
         } else {
             ++failed;
-            entry.item->setText(4, tr("del failed "));
+            entry.item->setText(ResultColumn::Comment, tr("del failed "));
         }
         // A newline in a name would otherwise start a line of its own in the log.
         work.dialog()->info(tr("delete file %1 ...").arg(visibleText(entry.filePath)));

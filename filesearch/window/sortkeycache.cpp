@@ -1,6 +1,7 @@
 #include "sortkeycache.h"
 
 #include "qtreewidgetsortitem.h"
+#include "resultcolumn.h"
 #include "resultrow.h"
 
 #include <QTreeWidget>
@@ -37,24 +38,24 @@ SortKeyCache::SortKeyCache(const QTreeWidget *list, int column)
 {
     s_current = this;
     // "Comment" and beyond have no key: every row compares equal there.
-    if (column < 0 || column > 3)
+    if (column < ResultColumn::Path || column > ResultColumn::Modified)
         return;
     const int rows = list->topLevelItemCount();
     m_slots.fill(Slot{nullptr, Key()}, 1 << tableBits(rows));
-    if (column == 0)
+    if (column == ResultColumn::Path)
         m_paths.reserve(rows);
     for (int i = 0; i < rows; ++i) {
         const QTreeWidgetItem *row = list->topLevelItem(i);
         Slot &slot = m_slots[slotOf(row)];
         slot.row = row;
-        if (column == 0) {
+        if (column == ResultColumn::Path) {
             slot.key.path = m_paths.size();
-            m_paths.append(row->data(0, Qt::ToolTipRole));
+            m_paths.append(row->data(ResultColumn::Path, Qt::ToolTipRole));
         } else {
             slot.key = keyOf(*row, column);
         }
     }
-    if (column == 0)
+    if (column == ResultColumn::Path)
         addPrefixes();
 }
 
@@ -92,8 +93,8 @@ bool SortKeyCache::find(const QTreeWidgetItem *row, Key *key) const
 SortKeyCache::Key SortKeyCache::keyOf(const QTreeWidgetItem &row, int column)
 {
     Key key;
-    if (column == 1) {
-        const QVariant size = row.data(1, QTreeWidgetSortItem::SORT_KEY_ROLE);
+    if (column == ResultColumn::Size) {
+        const QVariant size = row.data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE);
         const double number = size.userType() == QMetaType::LongLong
             ? double(*static_cast<const qlonglong *>(size.constData()))
             : size.toDouble();
@@ -110,7 +111,7 @@ SortKeyCache::Key SortKeyCache::keyOf(const QTreeWidgetItem &row, int column)
 
 bool SortKeyCache::greater(int column, Key key, Key other)
 {
-    if (column == 1) {
+    if (column == ResultColumn::Size) {
         double number = 0;
         double otherNumber = 0;
         memcpy(&number, &key.bits, sizeof number);

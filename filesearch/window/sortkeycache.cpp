@@ -1,5 +1,6 @@
 #include "sortkeycache.h"
 
+#include "asciicase.h"
 #include "qtreewidgetsortitem.h"
 #include "resultcolumn.h"
 #include "resultrow.h"
@@ -16,12 +17,6 @@ const SortKeyCache *s_current = nullptr;
 // prefixes compare as numbers in the order of their bytes.
 constexpr quint64 HAS_PREFIX = quint64(1) << 63;
 constexpr int PREFIX_BYTES = 7;
-
-// Case folding of an ASCII unit.
-uchar folded(char c)
-{
-    return uchar(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
 
 int tableBits(int rows)
 {
@@ -139,7 +134,7 @@ void SortKeyCache::addPrefixes()
         const int common = std::min(shared, bytes->size());
         const char *a = first->constData();
         const char *b = bytes->constData();
-        while (same < common && folded(a[same]) == folded(b[same]))
+        while (same < common && lowerAscii(a[same]) == lowerAscii(b[same]))
             ++same;
         shared = same;
     }
@@ -154,7 +149,7 @@ void SortKeyCache::addPrefixes()
         for (int i = 0; i < PREFIX_BYTES; ++i) {
             const int at = shared + i;
             // A path that ends sooner orders first: its missing units count as zero.
-            const uint unit = at < bytes->size() ? folded(bytes->constData()[at]) : 0;
+            const uint unit = at < bytes->size() ? uchar(lowerAscii(bytes->constData()[at])) : 0;
             prefix = (prefix << 8) | unit;
         }
         slot.key.bits = HAS_PREFIX | prefix;

@@ -118,7 +118,7 @@ void TestTestHomes::plantedFoldersStayUntouched()
         QSKIP("needs root and setpriv to act as another user");
     const Victim victim;
     QVERIFY(victim.valid);
-    QTemporaryDir temp; // stands in for /tmp: sticky and open to all
+    TempDir temp; // stands in for /tmp: sticky and open to all, so it goes as trees do here
     QVERIFY(temp.isValid());
     QVERIFY(::chmod(QFile::encodeName(temp.path()).constData(), 01777) == 0);
     const QString ownFolder = temp.filePath(QString::fromLatin1(TestHomes::folderName()));
@@ -222,7 +222,7 @@ void TestTestHomes::linksSwappedInDuringRemovalAreNotFollowed()
         QSKIP("needs root to act as another user");
     const Victim victim;
     QVERIFY(victim.valid);
-    QTemporaryDir temp;
+    TempDir temp; // the other user writes in it: it goes as trees do here
     QVERIFY(temp.isValid());
     QVERIFY(::chmod(QFile::encodeName(temp.path()).constData(), 0755) == 0);
     const QByteArray victimPath = QFile::encodeName(victim.dir.path());

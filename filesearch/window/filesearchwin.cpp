@@ -100,7 +100,8 @@ void replaceCheckStates(QTreeWidget *list, Qt::CheckState from, Qt::CheckState t
     }
     if (first) {
         emit model->dataChanged(model->index(list->indexOfTopLevelItem(first), ResultColumn::Path),
-                                model->index(list->indexOfTopLevelItem(last), ResultColumn::Path), {Qt::CheckStateRole});
+                                model->index(list->indexOfTopLevelItem(last), ResultColumn::Path),
+                                {Qt::CheckStateRole});
     }
 }
 } // namespace

@@ -241,9 +241,9 @@ void TestE2eActions::deleteAllInTheSharedFolder(const QString &tree)
     useMenuEntry(notes, "&Delete Selected Files");
     QTRY_VERIFY(yes.answered());
     QTRY_COMPARE(status->currentMessage(), QString("Select 3 files, Delete 1 files, failed 2 files ."));
-    QCOMPARE(notes->text(4), QString("del success "));
+    QCOMPARE(notes->text(ResultColumn::Comment), QString("del success "));
     for (const QString &path : planted)
-        QCOMPARE(rowOf(path)->text(4), QString("del failed "));
+        QCOMPARE(rowOf(path)->text(ResultColumn::Comment), QString("del failed "));
 }
 
 void TestE2eActions::doubleClickOpensTheFile_data()

@@ -3,6 +3,7 @@
 #include "testenvironment.h"
 #include "filehelpers.h"
 #include "filesearchwin.h"
+#include "hiddencharacters.h"
 #include "resultcolumn.h"
 #include "tempdir.h"
 #include "qtreewidgetsortitem.h"
@@ -141,7 +142,7 @@ void TestResultList::rowsFromRecords()
         QCOMPARE(item->text(ResultColumn::Created), timeText(r.create));
         QCOMPARE(item->text(ResultColumn::Modified), timeText(r.modify));
         QCOMPARE(item->text(ResultColumn::Comment), QString());
-        QVERIFY(item->toolTip(1).isEmpty());
+        QVERIFY(item->toolTip(ResultColumn::Size).isEmpty());
     }
     QCOMPARE(tree->topLevelItem(0)->text(ResultColumn::Size), QStringLiteral("2.00 KB"));
     QCOMPARE(tree->topLevelItem(2)->text(ResultColumn::Size), QStringLiteral("0"));
@@ -332,6 +333,9 @@ void TestResultList::toolTipShowsPathAsPlainText_data()
     QTest::newRow("entities") << QStringLiteral("a&lt;b&gt;.txt");
     QTest::newRow("an image") << QStringLiteral("<img src=\"x.png\">.txt");
     QTest::newRow("a newline") << QStringLiteral("two\nlines.txt");
+    QTest::newRow("paragraph and line separators") << HiddenCharacters::forgedLine();
+    QTest::newRow("a right-to-left override") << HiddenCharacters::overriddenSuffix();
+    QTest::newRow("isolates and zero-width characters") << HiddenCharacters::invisible();
 }
 
 void TestResultList::toolTipShowsPathAsPlainText()
@@ -359,6 +363,7 @@ void TestResultList::toolTipShowsPathAsPlainText()
     QVERIFY(row);
     QCOMPARE(row->toolTip(ResultColumn::Path), path); // the data the actions read stays exact
     QCOMPARE(row->text(ResultColumn::Path), visibleText(path));
+    QCOMPARE(HiddenCharacters::firstHiddenIn(row->text(ResultColumn::Path)), -1);
 
     // The path's cell has a place once the view has laid the list out.
     const QModelIndex cell = tree->model()->index(0, ResultColumn::Path);
@@ -381,6 +386,8 @@ void TestResultList::toolTipShowsPathAsPlainText()
         shown.setPlainText(label->text());
     QToolTip::hideText();
     QCOMPARE(shown.toPlainText(), visibleText(path));
+    QCOMPARE(shown.blockCount(), 1);
+    QCOMPARE(HiddenCharacters::firstHiddenIn(shown.toRawText()), -1);
     for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
             QVERIFY2(!fragment.fragment().charFormat().isImageFormat(), "the tool tip shows an image");

@@ -17,6 +17,7 @@
 #include "searchhistory.h"
 #include "sizehintcache.h"
 #include "sortkeycache.h"
+#include "windowplace.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -118,6 +119,7 @@ FileSearchWin::FileSearchWin(QWidget *parent)
     : QMainWindow(parent)
 {
     ui.setupUi(this);
+    m_place = new WindowPlace(this);
 
     ui.fileNameRe->lineEdit()->setPlaceholderText(QStringLiteral(".doc$|.docx$"));
     ui.fileSuffixType->lineEdit()->setPlaceholderText(QStringLiteral("doc|docx|ppt"));
@@ -187,6 +189,7 @@ FileSearchWin::~FileSearchWin()
     // The feed frees the records and rows it still holds when it goes with the window.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     saveHistory();
+    m_place->save();
 }
 
 void FileSearchWin::createWorkThread()

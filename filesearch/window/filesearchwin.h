@@ -19,6 +19,7 @@ class QTreeWidgetItem;
 class ResultFeed;
 class RunningWork;
 class SearchFileData;
+class WindowPlace;
 struct CmpWalkFileInfo;
 
 // The display form of a path: up to 80 units unchanged, longer ones as head " ... " tail.
@@ -74,6 +75,7 @@ private:
     SearchFileData *m_fileSearchDataThread = nullptr;
     QString m_selectDirPath;
     QMenu *m_contextMenu = nullptr;
+    WindowPlace *m_place = nullptr;
     bool m_isSearchDone = false;
     bool m_isUserCancel = false;
     // Whether a search or a deletion runs, with its progress dialog, and whether the window is

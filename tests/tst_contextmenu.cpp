@@ -191,14 +191,8 @@ void TestContextMenu::menuIsBuiltOnceWithFiveEntries()
     QVERIFY(menu->isVisible());
     QCOMPARE(f.win.findChildren<QMenu *>().size(), 1);
 
-    QStringList texts;
-    for (QAction *action : menu->actions()) {
-        texts << (action->isSeparator() ? QString("--") : action->text());
-        QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
-        QVERIFY2(action->icon().isNull(), qPrintable(action->text()));
-    }
-    QCOMPARE(texts, QStringList({"&Select All", "&Select None", "&Copy FilePath",
-                                 "&Show File in Explorer...", "--", "&Delete Selected Files"}));
+    QCOMPARE(menuEntries(menu), QStringList({"&Select All", "&Select None", "&Copy FilePath",
+                                             "&Show File in Explorer...", "--", "&Delete Selected Files"}));
     QCOMPARE(menu->title(), QString());
     menu->close();
 }

@@ -4,8 +4,7 @@
 // of its own, in a second run of this program.
 
 #include "testenvironment.h"
-#include "hostwindow.h"
-#include "pluginloader.h"
+#include "hostsession.h"
 #include "modalanswerer.h"
 #include "argumentrecorder.h"
 #include "resultcolumn.h"
@@ -52,34 +51,22 @@ private:
     // The part of the planted link's case that runs as the deleting user.
     void deleteAllInTheSharedFolder(const QString &tree);
 
-    std::unique_ptr<PluginLoader> m_plugin;
-    HostWindow *m_host = nullptr;
-    QPointer<QMainWindow> m_win;
+    HostSession m_session;
+    QMainWindow *m_win = nullptr;
     QTreeWidget *m_list = nullptr;
 };
 
 void TestE2eActions::initTestCase()
 {
     // A run as another user loads a copy that it can reach.
-    m_plugin = std::make_unique<PluginLoader>(qEnvironmentVariable("FILESEARCH_PLUGIN", FILESEARCH_PLUGIN_PATH));
-    QVERIFY2(m_plugin->load(), qPrintable(m_plugin->errorString()));
-    m_host = new HostWindow;
-    QAction *action = m_host->attachPlugin(*m_plugin);
-    QVERIFY(action);
-    m_host->show();
-    action->trigger();
-    m_win = WIDGET(QMainWindow, m_host, "FileSearchWin");
-    QVERIFY(QTest::qWaitForWindowExposed(m_win));
-    m_list = WIDGET(QTreeWidget, m_win, "treeWidget");
+    m_session.open(qEnvironmentVariable("FILESEARCH_PLUGIN", FILESEARCH_PLUGIN_PATH));
+    m_win = m_session.window();
+    m_list = m_session.list();
 }
 
 QTreeWidgetItem *TestE2eActions::rowOf(const QString &path) const
 {
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        if (m_list->topLevelItem(i)->toolTip(ResultColumn::Path) == path)
-            return m_list->topLevelItem(i);
-    }
-    return nullptr;
+    return rowWithPath(m_list, path);
 }
 
 void TestE2eActions::useMenuEntry(QTreeWidgetItem *row, const QString &entry)
@@ -309,12 +296,7 @@ void TestE2eActions::enterInTheFolderFieldSearches()
 
 void TestE2eActions::cleanupTestCase()
 {
-    if (m_win)
-        m_win->close();
-    QTRY_VERIFY(m_win.isNull());
-    delete m_host;
-    m_plugin->release();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    m_session.close();
 }
 
 FILESEARCH_TEST_MAIN(TestE2eActions)

@@ -65,7 +65,8 @@ private:
     void addSuffixHistory(QString &text);
     void flushPending();
     void sendWalkRequest(const WalkRequest &request);
-    void showContextMenu();
+    void setUpListGestures();
+    void showContextMenu(const QPoint &globalPos);
     void copyCurrentFilePath();
     void showCurrentFile();
     void openFile(QTreeWidgetItem *row);

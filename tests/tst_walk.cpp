@@ -688,6 +688,36 @@ void TestWalk::recordsCarryTheEntrysOwnIdentity()
     QCOMPARE(record->dir, (FileIdentity{quint64(dir.st_dev), quint64(dir.st_ino)}));
 }
 
+namespace {
+
+// The environment of a run as another user, with copies in dir, which that user owns, of what
+// it must read: this program, and the sanitizers' suppression files. Where they were built (a
+// clone in root's home) the user may not reach them. Empty when a copy could not be made.
+QStringList reachableCopies(const QString &dir, QString *program)
+{
+    const auto copy = [&dir](const QString &file) {
+        const QString to = dir + "/" + QFileInfo(file).fileName();
+        const bool made = QFile::copy(file, to) && ::chown(QFile::encodeName(to).constData(), otherUserA.uid, otherUserA.uid) == 0;
+        return made ? to : QString();
+    };
+    *program = copy(QCoreApplication::applicationFilePath());
+    QStringList environment{"TMPDIR=" + dir};
+    for (const char *name : {"LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        QString options = qEnvironmentVariable(name);
+        const QRegularExpressionMatch file = QRegularExpression("suppressions=([^:]+)").match(options);
+        if (file.hasMatch()) {
+            const QString copied = copy(file.captured(1));
+            if (copied.isEmpty())
+                return {};
+            options.replace(file.capturedStart(1), file.capturedLength(1), copied);
+        }
+        environment << QString(name) + "=" + options;
+    }
+    return program->isEmpty() ? QStringList() : environment;
+}
+
+} // namespace
+
 void TestWalk::unreadableDirContributesNothing()
 {
     // Permission bits do not stop root: as root, this test runs again as another user, in a
@@ -699,9 +729,11 @@ void TestWalk::unreadableDirContributesNothing()
         QCOMPARE(::chown(QFile::encodeName(tmp.path()).constData(), otherUserA.uid, otherUserA.uid), 0);
         QVERIFY2(otherUserA.sh("test -w '" + tmp.path() + "'") == 0,
                  qPrintable(tmp.path() + " is out of the other user's reach"));
+        QString program;
+        const QStringList environment = reachableCopies(tmp.path(), &program);
+        QVERIFY(!environment.isEmpty());
         QByteArray output;
-        const int code = otherUserA.run("env", {"TMPDIR=" + tmp.path(), QCoreApplication::applicationFilePath(),
-                                                "unreadableDirContributesNothing"},
+        const int code = otherUserA.run("env", environment + QStringList{program, "unreadableDirContributesNothing"},
                                         &output);
         QVERIFY2(code == 0, output.constData());
         QVERIFY2(output.contains("PASS   : TestWalk::unreadableDirContributesNothing()"), output.constData());

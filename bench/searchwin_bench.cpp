@@ -263,7 +263,8 @@ int main(int argc, char *argv[])
     if (treeAt > 0 && treeAt + 2 < args.size()) {
         treeDir = args.at(treeAt + 1);
         g_suffix = args.at(treeAt + 2);
-        g_limit = 1000000;
+        // The most the window's limit takes: on a tree with more matches both stop there.
+        g_limit = -1;
         args.erase(args.begin() + treeAt, args.begin() + treeAt + 3);
     }
     const int perLevel = args.size() > 1 ? args[1].toInt() : 50;
@@ -286,6 +287,8 @@ int main(int argc, char *argv[])
     QList<double> walks, queued, rested, searches, firstRows;
     int found = 0;
     FileSearchWin win;
+    if (g_limit < 0)
+        g_limit = WIDGET(QSpinBox, &win, "maxResultNum")->maximum();
     win.show();
     if (!QTest::qWaitForWindowExposed(&win))
         return 1;

@@ -14,6 +14,8 @@ namespace {
 // One slice of making rows from records: short enough that input and painting go on between
 // slices, long enough for a few thousand rows.
 constexpr qint64 SLICE_NSECS = 4 * 1000 * 1000;
+// The first slice of a walk: a screenful of rows, made and shown at once.
+constexpr qint64 FIRST_SLICE_NSECS = 500 * 1000;
 // Rows made between two looks at the clock: a row takes about a microsecond.
 constexpr int ROWS_PER_CLOCK_READ = 64;
 // After a hand-over the next slice waits this long, so that the view's relayout gets a pass
@@ -146,7 +148,7 @@ void ResultFeed::handOverRows()
 
 bool ResultFeed::flush()
 {
-    makePendingRows(SLICE_NSECS);
+    makePendingRows(m_sinceHandOver.isValid() ? SLICE_NSECS : FIRST_SLICE_NSECS);
     const int listed = m_list->topLevelItemCount();
     const bool due = m_pendingRecords.isEmpty() || !m_sinceHandOver.isValid()
         || m_sinceHandOver.elapsed() >= handOverInterval()

@@ -5,6 +5,8 @@
 #include <QTimerEvent>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
+
 
 namespace {
 // Short enough that input and painting go on; long enough that a long list goes within a second.
@@ -28,6 +30,7 @@ void RowDisposal::dispose(const QList<QTreeWidgetItem *> &rows)
     if (rows.isEmpty())
         return;
     m_rows.append(rows);
+    m_isSorted = false;
     if (!m_timer.isActive())
         m_timer.start(0, this);
 }
@@ -38,6 +41,12 @@ void RowDisposal::timerEvent(QTimerEvent *event)
         return QObject::timerEvent(event);
     QElapsedTimer slice;
     slice.start();
+    // Freed in the order the rows lie in memory, from the highest address down: after a sort the
+    // list's order is about random there, and freeing in it waited on memory for every block.
+    if (!m_isSorted) {
+        std::sort(m_rows.begin(), m_rows.end());
+        m_isSorted = true;
+    }
     // Freed from the back, so the list never moves what is left.
     while (!m_rows.isEmpty()) {
         for (int i = 0; i < ROWS_PER_CLOCK_READ && !m_rows.isEmpty(); ++i)

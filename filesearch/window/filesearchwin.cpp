@@ -15,6 +15,7 @@
 #include "searchhistory.h"
 #include "sizehintcache.h"
 #include "sortkeycache.h"
+#include "windowplace.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -115,6 +116,7 @@ FileSearchWin::FileSearchWin(QWidget *parent)
     : QMainWindow(parent)
 {
     ui.setupUi(this);
+    m_place = new WindowPlace(this);
 
     ui.fileNameRe->lineEdit()->setPlaceholderText(QStringLiteral(".doc$|.docx$"));
     ui.fileSuffixType->lineEdit()->setPlaceholderText(QStringLiteral("doc|docx|ppt"));
@@ -183,6 +185,7 @@ FileSearchWin::~FileSearchWin()
     // The feed frees the records and rows it still holds when it goes with the window.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     saveHistory();
+    m_place->save();
 }
 
 void FileSearchWin::createWorkThread()

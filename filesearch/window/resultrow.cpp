@@ -243,7 +243,7 @@ QVariant ResultRowItem::ownData(int column, int role) const
         switch (column) {
         case 0: {
             const QString shortPath = getShortFilePath(fullPath());
-            if (hasControlCharacter(shortPath))
+            if (hasHiddenCharacter(shortPath))
                 return visibleText(shortPath);
             bool utf16 = false;
             const QByteArray compact = compactText(shortPath, &utf16);

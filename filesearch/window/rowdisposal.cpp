@@ -13,6 +13,9 @@ namespace {
 constexpr qint64 SLICE_NSECS = 4 * 1000 * 1000;
 constexpr int ROWS_PER_CLOCK_READ = 256;
 constexpr int LARGE_BLOCK = 4096;
+// The first slice waits a moment: a search empties the list as it starts, and the first rows
+// of its walk go in and show before the old ones are freed.
+constexpr int FIRST_SLICE_DELAY_MS = 50;
 } // namespace
 
 RowDisposal::RowDisposal(QObject *parent)
@@ -32,7 +35,7 @@ void RowDisposal::dispose(const QList<QTreeWidgetItem *> &rows)
     m_rows.append(rows);
     m_isSorted = false;
     if (!m_timer.isActive())
-        m_timer.start(0, this);
+        m_timer.start(FIRST_SLICE_DELAY_MS, this);
 }
 
 void RowDisposal::timerEvent(QTimerEvent *event)
@@ -57,6 +60,8 @@ void RowDisposal::timerEvent(QTimerEvent *event)
     if (m_rows.isEmpty()) {
         m_timer.stop();
         m_rows = QList<QTreeWidgetItem *>();
+    } else {
+        m_timer.start(0, this);
     }
     // glibc keeps small freed blocks apart until the next request for a large block, and then
     // merges all of them at once: tens of milliseconds after a long list, in whatever comes

@@ -201,6 +201,15 @@ bool isSortItem(const QTreeWidgetItem *row)
     return ResultRow::isResultRow(row) || dynamic_cast<const QTreeWidgetSortItem *>(row);
 }
 
+// Row i of a list read in order, with rows ahead of it asked for; null for a row that is no
+// sort item.
+const QTreeWidgetItem *sortItemAt(const QTreeWidget *list, int i)
+{
+    prefetchAhead(list, i);
+    const QTreeWidgetItem *row = list->topLevelItem(i);
+    return isSortItem(row) ? row : nullptr;
+}
+
 quint64 orderedBits(double number)
 {
     // Both zeros are one key.
@@ -244,9 +253,8 @@ bool SortKeyCache::rankNumbers(const QTreeWidget *list)
     std::vector<Entry> entries;
     entries.reserve(size_t(rows));
     for (int i = 0; i < rows; ++i) {
-        prefetchAhead(list, i);
-        const QTreeWidgetItem *row = list->topLevelItem(i);
-        if (!isSortItem(row))
+        const QTreeWidgetItem *row = sortItemAt(list, i);
+        if (!row)
             return false;
         entries.push_back({keyOf(*row, m_column), i});
     }
@@ -276,9 +284,8 @@ bool SortKeyCache::rankPaths(const QTreeWidget *list)
     held.reserve(size_t(rows));
     converted.reserve(size_t(rows));
     for (int i = 0; i < rows; ++i) {
-        prefetchAhead(list, i);
-        const QTreeWidgetItem *row = list->topLevelItem(i);
-        if (!isSortItem(row))
+        const QTreeWidgetItem *row = sortItemAt(list, i);
+        if (!row)
             return false;
         PathRef ref;
         if (!ResultRow::pathRef(row, &ref)) {

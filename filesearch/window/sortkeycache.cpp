@@ -278,17 +278,19 @@ bool SortKeyCache::rankPaths(const QTreeWidget *list)
     ascii.reserve(size_t(rows));
     // The case-folded ASCII paths, one after the other; entries hold offsets until it is full.
     std::vector<char> folded;
-    // Paths that rows do not keep in place; reserved so that references into it stay valid.
+    // Paths that rows do not keep in place; reserved so that references into them stay valid.
     std::vector<QVariant> held;
     std::vector<QString> converted;
-    held.reserve(size_t(rows));
-    converted.reserve(size_t(rows));
     for (int i = 0; i < rows; ++i) {
         const QTreeWidgetItem *row = sortItemAt(list, i);
         if (!row)
             return false;
         PathRef ref;
         if (!ResultRow::pathRef(row, &ref)) {
+            if (held.empty()) {
+                held.reserve(size_t(rows));
+                converted.reserve(size_t(rows));
+            }
             held.push_back(row->data(0, Qt::ToolTipRole));
             ref = refOf(held.back(), &converted);
         }

@@ -16,6 +16,7 @@
 #include "filehelpers.h"
 #include "filesearchwin.h"
 #include "qtreewidgetsortitem.h"
+#include "resultcolumn.h"
 #include "resultrow.h"
 #include "searchfiledata.h"
 #include "resultrows.h"
@@ -175,7 +176,7 @@ void prepare(FileSearchWin &win, const QString &dir)
 bool allChecked(QTreeWidget *list, Qt::CheckState state)
 {
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        if (list->topLevelItem(i)->checkState(0) != state)
+        if (list->topLevelItem(i)->checkState(ResultColumn::Path) != state)
             return false;
     }
     return true;
@@ -194,12 +195,14 @@ bool readsBack(QTreeWidget *list)
         const QTreeWidgetItem *row = list->topLevelItem(i);
         qint64 create = 0;
         qint64 modify = 0;
-        if (row->text(0) != getShortFilePath(record->filePath) || row->toolTip(0) != record->filePath
-            || row->text(1) != tranFileSize(record->fileSize) || row->text(2) != record->createTime
-            || row->text(3) != record->modifyTime
-            || row->data(1, QTreeWidgetSortItem::SORT_KEY_ROLE).toLongLong() != record->fileSize
-            || !ResultRow::timeKey(row, 2, &create) || create != record->createMSecs
-            || !ResultRow::timeKey(row, 3, &modify) || modify != record->modifyMSecs
+        if (row->text(ResultColumn::Path) != getShortFilePath(record->filePath)
+            || row->toolTip(ResultColumn::Path) != record->filePath
+            || row->text(ResultColumn::Size) != tranFileSize(record->fileSize)
+            || row->text(ResultColumn::Created) != record->createTime
+            || row->text(ResultColumn::Modified) != record->modifyTime
+            || row->data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE).toLongLong() != record->fileSize
+            || !ResultRow::timeKey(row, ResultColumn::Created, &create) || create != record->createMSecs
+            || !ResultRow::timeKey(row, ResultColumn::Modified, &modify) || modify != record->modifyMSecs
             || !(ResultRow::entryIdentity(row) == record->entry) || !(ResultRow::dirIdentity(row) == record->dir))
             return false;
     }
@@ -316,11 +319,11 @@ int runSize(int rows, const QString &walkDir)
     const bool allOn = allChecked(list, Qt::Checked);
     const StepTime selectNone = timed([win] { QMetaObject::invokeMethod(win, "on_selectNone"); });
     const bool allOff = allChecked(list, Qt::Unchecked);
-    const StepTime sortPath = timed([list] { clickSection(list, 0); });
-    const StepTime sortPathDown = timed([list] { clickSection(list, 0); });
-    const StepTime sortSize = timed([list] { clickSection(list, 1); });
-    const StepTime sortCreate = timed([list] { clickSection(list, 2); });
-    const StepTime sortModify = timed([list] { clickSection(list, 3); });
+    const StepTime sortPath = timed([list] { clickSection(list, ResultColumn::Path); });
+    const StepTime sortPathDown = timed([list] { clickSection(list, ResultColumn::Path); });
+    const StepTime sortSize = timed([list] { clickSection(list, ResultColumn::Size); });
+    const StepTime sortCreate = timed([list] { clickSection(list, ResultColumn::Created); });
+    const StepTime sortModify = timed([list] { clickSection(list, ResultColumn::Modified); });
     const StepTime clear = timed([win] { QMetaObject::invokeMethod(win, "on_clear"); });
     if (!allOn || !allOff || list->topLevelItemCount() != 0) {
         std::fprintf(stderr, "wrong check states or rows left\n");

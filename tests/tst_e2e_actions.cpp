@@ -4,10 +4,10 @@
 // of its own, in a second run of this program.
 
 #include "testenvironment.h"
-#include "hostwindow.h"
-#include "pluginloader.h"
+#include "hostsession.h"
 #include "modalanswerer.h"
 #include "argumentrecorder.h"
+#include "resultcolumn.h"
 #include "scopedenvironment.h"
 #include "fixturefiles.h"
 #include "searchwindow.h"
@@ -51,34 +51,22 @@ private:
     // The part of the planted link's case that runs as the deleting user.
     void deleteAllInTheSharedFolder(const QString &tree);
 
-    std::unique_ptr<PluginLoader> m_plugin;
-    HostWindow *m_host = nullptr;
-    QPointer<QMainWindow> m_win;
+    HostSession m_session;
+    QMainWindow *m_win = nullptr;
     QTreeWidget *m_list = nullptr;
 };
 
 void TestE2eActions::initTestCase()
 {
     // A run as another user loads a copy that it can reach.
-    m_plugin = std::make_unique<PluginLoader>(qEnvironmentVariable("FILESEARCH_PLUGIN", FILESEARCH_PLUGIN_PATH));
-    QVERIFY2(m_plugin->load(), qPrintable(m_plugin->errorString()));
-    m_host = new HostWindow;
-    QAction *action = m_host->attachPlugin(*m_plugin);
-    QVERIFY(action);
-    m_host->show();
-    action->trigger();
-    m_win = WIDGET(QMainWindow, m_host, "FileSearchWin");
-    QVERIFY(QTest::qWaitForWindowExposed(m_win));
-    m_list = WIDGET(QTreeWidget, m_win, "treeWidget");
+    m_session.open(qEnvironmentVariable("FILESEARCH_PLUGIN", FILESEARCH_PLUGIN_PATH));
+    m_win = m_session.window();
+    m_list = m_session.list();
 }
 
 QTreeWidgetItem *TestE2eActions::rowOf(const QString &path) const
 {
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        if (m_list->topLevelItem(i)->toolTip(0) == path)
-            return m_list->topLevelItem(i);
-    }
-    return nullptr;
+    return rowWithPath(m_list, path);
 }
 
 void TestE2eActions::useMenuEntry(QTreeWidgetItem *row, const QString &entry)
@@ -123,7 +111,7 @@ void TestE2eActions::copyAndDeleteThroughTheMenu()
 
     QTreeWidgetItem *longRow = rowOf(longPath);
     QVERIFY(longRow);
-    QVERIFY(longRow->text(0) != longPath);
+    QVERIFY(longRow->text(ResultColumn::Path) != longPath);
     QGuiApplication::clipboard()->clear();
     useMenuEntry(longRow, "&Copy FilePath");
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), longPath);
@@ -132,7 +120,7 @@ void TestE2eActions::copyAndDeleteThroughTheMenu()
     QVERIFY(doomedRow);
     m_list->setCurrentItem(doomedRow);
     QTest::keyClick(m_list, Qt::Key_Space);
-    QCOMPARE(doomedRow->checkState(0), Qt::Checked);
+    QCOMPARE(doomedRow->checkState(ResultColumn::Path), Qt::Checked);
     ModalAnswerer yes(QMessageBox::Yes);
     useMenuEntry(doomedRow, "&Delete Selected Files");
     QTRY_VERIFY(yes.answered());
@@ -141,8 +129,8 @@ void TestE2eActions::copyAndDeleteThroughTheMenu()
     QVERIFY(!QFile::exists(doomed));
     QVERIFY(QFile::exists(kept));
     QVERIFY(QFile::exists(longPath));
-    QCOMPARE(doomedRow->text(4), QString("del success "));
-    QCOMPARE(rowOf(kept)->text(4), QString());
+    QCOMPARE(doomedRow->text(ResultColumn::Comment), QString("del success "));
+    QCOMPARE(rowOf(kept)->text(ResultColumn::Comment), QString());
 }
 
 // The found file's folder is swapped for a link to another folder after the search: deleting the
@@ -164,7 +152,7 @@ void TestE2eActions::deletionAfterTheFolderWasSwappedSparesTheOtherFile()
     QVERIFY(row);
     m_list->setCurrentItem(row);
     QTest::keyClick(m_list, Qt::Key_Space);
-    QCOMPARE(row->checkState(0), Qt::Checked);
+    QCOMPARE(row->checkState(ResultColumn::Path), Qt::Checked);
 
     QVERIFY(root.rename("tree/sub", "tree/sub.orig"));
     QVERIFY(makeLink(root.filePath("outside"), root.filePath("tree/sub")));
@@ -173,7 +161,7 @@ void TestE2eActions::deletionAfterTheFolderWasSwappedSparesTheOtherFile()
     useMenuEntry(row, "&Delete Selected Files");
     QTRY_VERIFY(yes.answered());
     QTRY_COMPARE(status->currentMessage(), QString("Select 1 files, Delete 0 files, failed 1 files ."));
-    QCOMPARE(row->text(4), QString("del failed "));
+    QCOMPARE(row->text(ResultColumn::Comment), QString("del failed "));
     QFile survivor(precious);
     QVERIFY(survivor.open(QIODevice::ReadOnly));
     QCOMPARE(survivor.readAll(), QByteArray("PRECIOUS"));
@@ -240,9 +228,9 @@ void TestE2eActions::deleteAllInTheSharedFolder(const QString &tree)
     useMenuEntry(notes, "&Delete Selected Files");
     QTRY_VERIFY(yes.answered());
     QTRY_COMPARE(status->currentMessage(), QString("Select 3 files, Delete 1 files, failed 2 files ."));
-    QCOMPARE(notes->text(4), QString("del success "));
+    QCOMPARE(notes->text(ResultColumn::Comment), QString("del success "));
     for (const QString &path : planted)
-        QCOMPARE(rowOf(path)->text(4), QString("del failed "));
+        QCOMPARE(rowOf(path)->text(ResultColumn::Comment), QString("del failed "));
 }
 
 void TestE2eActions::doubleClickOpensTheFile_data()
@@ -308,12 +296,7 @@ void TestE2eActions::enterInTheFolderFieldSearches()
 
 void TestE2eActions::cleanupTestCase()
 {
-    if (m_win)
-        m_win->close();
-    QTRY_VERIFY(m_win.isNull());
-    delete m_host;
-    m_plugin->release();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    m_session.close();
 }
 
 FILESEARCH_TEST_MAIN(TestE2eActions)

@@ -4,6 +4,7 @@
 #include "filehelpers.h"
 #include "filesearchwin.h"
 #include "hiddencharacters.h"
+#include "resultcolumn.h"
 #include "tempdir.h"
 #include "qtreewidgetsortitem.h"
 #include "searchfiledata.h"
@@ -92,7 +93,7 @@ QList<int> rowOrder(QTreeWidget *tree)
 {
     QList<int> order;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        const QString path = tree->topLevelItem(i)->toolTip(0);
+        const QString path = tree->topLevelItem(i)->toolTip(ResultColumn::Path);
         for (int r = 0; r < RECORDS.size(); ++r) {
             if (RECORDS[r].path == path)
                 order << r;
@@ -142,18 +143,18 @@ void TestResultList::rowsFromRecords()
         QCOMPARE(item->type(), 1000);
         QVERIFY(dynamic_cast<QTreeWidgetSortItem *>(item));
         QCOMPARE(item->childCount(), 0);
-        QCOMPARE(item->text(0), r.path.size() > 80 ? r.path.left(15) + " ... " + r.path.right(60) : r.path);
-        QCOMPARE(item->toolTip(0), r.path);
-        QCOMPARE(item->data(0, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-        QCOMPARE(item->data(1, Qt::UserRole + 1).type(), QVariant::LongLong);
-        QCOMPARE(item->data(1, Qt::UserRole + 1).toLongLong(), r.size);
-        QCOMPARE(item->text(2), timeText(r.create));
-        QCOMPARE(item->text(3), timeText(r.modify));
-        QCOMPARE(item->text(4), QString());
-        QVERIFY(item->toolTip(1).isEmpty());
+        QCOMPARE(item->text(ResultColumn::Path), r.path.size() > 80 ? r.path.left(15) + " ... " + r.path.right(60) : r.path);
+        QCOMPARE(item->toolTip(ResultColumn::Path), r.path);
+        QCOMPARE(item->data(ResultColumn::Path, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(item->data(ResultColumn::Size, Qt::UserRole + 1).type(), QVariant::LongLong);
+        QCOMPARE(item->data(ResultColumn::Size, Qt::UserRole + 1).toLongLong(), r.size);
+        QCOMPARE(item->text(ResultColumn::Created), timeText(r.create));
+        QCOMPARE(item->text(ResultColumn::Modified), timeText(r.modify));
+        QCOMPARE(item->text(ResultColumn::Comment), QString());
+        QVERIFY(item->toolTip(ResultColumn::Size).isEmpty());
     }
-    QCOMPARE(tree->topLevelItem(0)->text(1), QStringLiteral("2.00 KB"));
-    QCOMPARE(tree->topLevelItem(2)->text(1), QStringLiteral("0"));
+    QCOMPARE(tree->topLevelItem(0)->text(ResultColumn::Size), QStringLiteral("2.00 KB"));
+    QCOMPARE(tree->topLevelItem(2)->text(ResultColumn::Size), QStringLiteral("0"));
 }
 
 void TestResultList::sortByHeader_data()
@@ -192,7 +193,7 @@ void TestResultList::sortByHeader()
     fill(win);
     QHeaderView *header = tree->header();
     // Sections are sized to the 80-character paths by a delayed layout; click only after it.
-    QTRY_VERIFY(header->sectionSize(0) > 300);
+    QTRY_VERIFY(header->sectionSize(ResultColumn::Path) > 300);
     if (presortSection >= 0)
         clickSection(header, presortSection);
     for (int i = 0; i < clicks; ++i)
@@ -210,16 +211,16 @@ void TestResultList::checkAllNoneAndClear()
     auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
     QVERIFY(QMetaObject::invokeMethod(&win, "on_selectAll")); // empty list: nothing to do
     fill(win);
-    tree->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    tree->topLevelItem(1)->setCheckState(ResultColumn::Path, Qt::Checked);
 
     QVERIFY(QMetaObject::invokeMethod(&win, "on_selectAll"));
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        QCOMPARE(tree->topLevelItem(i)->checkState(0), Qt::Checked);
+        QCOMPARE(tree->topLevelItem(i)->checkState(ResultColumn::Path), Qt::Checked);
     QVERIFY(QMetaObject::invokeMethod(&win, "on_selectNone"));
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        QCOMPARE(tree->topLevelItem(i)->checkState(0), Qt::Unchecked);
+        QCOMPARE(tree->topLevelItem(i)->checkState(ResultColumn::Path), Qt::Unchecked);
 
-    tree->header()->setSortIndicator(1, Qt::DescendingOrder);
+    tree->header()->setSortIndicator(ResultColumn::Size, Qt::DescendingOrder);
     QTest::mouseClick(WIDGET(QWidget, &win, "pushButton_4"), Qt::LeftButton);
     QCOMPARE(tree->topLevelItemCount(), 0);
     QCOMPARE(tree->header()->sortIndicatorSection(), 1);
@@ -232,15 +233,15 @@ void TestResultList::checkAllNoneLeaveOtherStates()
     FileSearchWin win;
     auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
     fill(win);
-    tree->topLevelItem(0)->setCheckState(0, Qt::PartiallyChecked);
-    tree->topLevelItem(3)->setCheckState(0, Qt::PartiallyChecked);
+    tree->topLevelItem(0)->setCheckState(ResultColumn::Path, Qt::PartiallyChecked);
+    tree->topLevelItem(3)->setCheckState(ResultColumn::Path, Qt::PartiallyChecked);
     QSignalSpy changed(tree->model(), &QAbstractItemModel::dataChanged);
 
     // Only rows reading 0 become 2, and the view learns of every row that changed.
     QVERIFY(QMetaObject::invokeMethod(&win, "on_selectAll"));
     const QList<Qt::CheckState> afterAll{Qt::PartiallyChecked, Qt::Checked, Qt::Checked, Qt::PartiallyChecked};
     for (int i = 0; i < afterAll.size(); ++i)
-        QCOMPARE(tree->topLevelItem(i)->checkState(0), afterAll[i]);
+        QCOMPARE(tree->topLevelItem(i)->checkState(ResultColumn::Path), afterAll[i]);
     QVERIFY(!changed.isEmpty());
     for (int row : {1, 2}) {
         const bool announced = std::any_of(changed.begin(), changed.end(), [row](const QList<QVariant> &args) {
@@ -253,7 +254,7 @@ void TestResultList::checkAllNoneLeaveOtherStates()
     QVERIFY(QMetaObject::invokeMethod(&win, "on_selectNone"));
     const QList<Qt::CheckState> afterNone{Qt::PartiallyChecked, Qt::Unchecked, Qt::Unchecked, Qt::PartiallyChecked};
     for (int i = 0; i < afterNone.size(); ++i)
-        QCOMPARE(tree->topLevelItem(i)->checkState(0), afterNone[i]);
+        QCOMPARE(tree->topLevelItem(i)->checkState(ResultColumn::Path), afterNone[i]);
 }
 
 void TestResultList::checkBoxOfARowToggles()
@@ -263,7 +264,7 @@ void TestResultList::checkBoxOfARowToggles()
     QVERIFY(QTest::qWaitForWindowExposed(&win));
     auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
     fill(win);
-    const QModelIndex cell = tree->model()->index(1, 0);
+    const QModelIndex cell = tree->model()->index(1, ResultColumn::Path);
     QTRY_VERIFY(!tree->visualRect(cell).isEmpty());
     QStyleOptionViewItem option;
     option.initFrom(tree->viewport());
@@ -272,10 +273,10 @@ void TestResultList::checkBoxOfARowToggles()
     const QPoint box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree).center();
 
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box);
-    QCOMPARE(tree->topLevelItem(1)->checkState(0), Qt::Checked);
-    QCOMPARE(tree->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    QCOMPARE(tree->topLevelItem(1)->checkState(ResultColumn::Path), Qt::Checked);
+    QCOMPARE(tree->topLevelItem(0)->checkState(ResultColumn::Path), Qt::Unchecked);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box);
-    QCOMPARE(tree->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    QCOMPARE(tree->topLevelItem(1)->checkState(ResultColumn::Path), Qt::Unchecked);
 }
 
 void TestResultList::sortByPathMatchesStringCompare()
@@ -315,7 +316,7 @@ void TestResultList::sortByPathMatchesStringCompare()
         });
         QStringList shown;
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            shown << tree->topLevelItem(i)->toolTip(0);
+            shown << tree->topLevelItem(i)->toolTip(ResultColumn::Path);
         QCOMPARE(shown, expected);
     }
 }
@@ -331,7 +332,7 @@ void TestResultList::longBacklogEndsWithEveryRow()
     deliver(&win, endMarker());
     QTRY_COMPARE(tree->topLevelItemCount(), count);
     for (int i = 0; i < count; i += 997)
-        QCOMPARE(tree->topLevelItem(i)->toolTip(0), QStringLiteral("/backlog/file%1.txt").arg(i));
+        QCOMPARE(tree->topLevelItem(i)->toolTip(ResultColumn::Path), QStringLiteral("/backlog/file%1.txt").arg(i));
 }
 
 void TestResultList::toolTipShowsPathAsPlainText_data()
@@ -369,12 +370,12 @@ void TestResultList::toolTipShowsPathAsPlainText()
     deliver(&win, endMarker());
     QTreeWidgetItem *row = tree->topLevelItem(0);
     QVERIFY(row);
-    QCOMPARE(row->toolTip(0), path); // the data the actions read stays exact
-    QCOMPARE(row->text(0), visibleText(path));
-    QCOMPARE(HiddenCharacters::firstHiddenIn(row->text(0)), -1);
+    QCOMPARE(row->toolTip(ResultColumn::Path), path); // the data the actions read stays exact
+    QCOMPARE(row->text(ResultColumn::Path), visibleText(path));
+    QCOMPARE(HiddenCharacters::firstHiddenIn(row->text(ResultColumn::Path)), -1);
 
     // The path's cell has a place once the view has laid the list out.
-    const QModelIndex cell = tree->model()->index(0, 0);
+    const QModelIndex cell = tree->model()->index(0, ResultColumn::Path);
     QTRY_VERIFY(!tree->visualRect(cell).isEmpty());
     const QPoint at = tree->visualRect(cell).center();
     QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
@@ -460,21 +461,21 @@ void TestResultList::rowReadsBackWhatItWasMadeFrom()
 
     for (const QTreeWidgetItem *item : {row.get(), copy.get()}) {
         const QString shortPath = getShortFilePath(path);
-        QCOMPARE(item->text(0), hasHiddenCharacter(shortPath) ? visibleText(shortPath) : shortPath);
-        QCOMPARE(item->toolTip(0), path);
+        QCOMPARE(item->text(ResultColumn::Path), hasHiddenCharacter(shortPath) ? visibleText(shortPath) : shortPath);
+        QCOMPARE(item->toolTip(ResultColumn::Path), path);
         QCOMPARE(ResultRow::fullPath(item), path);
-        QCOMPARE(item->text(1), tranFileSize(size));
-        QCOMPARE(item->text(2), createTime);
-        QCOMPARE(item->text(3), record.modifyTime);
-        QCOMPARE(item->text(4), QString());
-        QCOMPARE(item->data(1, QTreeWidgetSortItem::SORT_KEY_ROLE).type(), QVariant::LongLong);
-        QCOMPARE(item->data(1, QTreeWidgetSortItem::SORT_KEY_ROLE).toLongLong(), size);
-        QCOMPARE(item->checkState(0), Qt::Unchecked);
+        QCOMPARE(item->text(ResultColumn::Size), tranFileSize(size));
+        QCOMPARE(item->text(ResultColumn::Created), createTime);
+        QCOMPARE(item->text(ResultColumn::Modified), record.modifyTime);
+        QCOMPARE(item->text(ResultColumn::Comment), QString());
+        QCOMPARE(item->data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE).type(), QVariant::LongLong);
+        QCOMPARE(item->data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE).toLongLong(), size);
+        QCOMPARE(item->checkState(ResultColumn::Path), Qt::Unchecked);
         qint64 msecs = 0;
-        QCOMPARE(ResultRow::timeKey(item, 2, &msecs), !createTime.isEmpty());
+        QCOMPARE(ResultRow::timeKey(item, ResultColumn::Created, &msecs), !createTime.isEmpty());
         if (!createTime.isEmpty())
             QCOMPARE(msecs, createMSecs);
-        QVERIFY(ResultRow::timeKey(item, 3, &msecs));
+        QVERIFY(ResultRow::timeKey(item, ResultColumn::Modified, &msecs));
         QCOMPARE(msecs, modifyMSecs);
         QCOMPARE(ResultRow::entryIdentity(item), record.entry);
         QCOMPARE(ResultRow::dirIdentity(item), record.dir);
@@ -486,22 +487,22 @@ void TestResultList::rowReadsBackWhatItWasMadeFrom()
     }
 
     // A text set on the row shows instead of its own, and the key it sorts by stays.
-    row->setText(1, QStringLiteral("changed"));
-    row->setText(4, QStringLiteral("del success "));
-    row->setCheckState(0, Qt::Checked);
-    QCOMPARE(row->text(1), QStringLiteral("changed"));
-    QCOMPARE(row->text(4), QStringLiteral("del success "));
-    QCOMPARE(row->text(2), createTime);
-    QCOMPARE(row->checkState(0), Qt::Checked);
-    QCOMPARE(row->data(1, QTreeWidgetSortItem::SORT_KEY_ROLE).toLongLong(), size);
-    QCOMPARE(copy->text(1), tranFileSize(size));
+    row->setText(ResultColumn::Size, QStringLiteral("changed"));
+    row->setText(ResultColumn::Comment, QStringLiteral("del success "));
+    row->setCheckState(ResultColumn::Path, Qt::Checked);
+    QCOMPARE(row->text(ResultColumn::Size), QStringLiteral("changed"));
+    QCOMPARE(row->text(ResultColumn::Comment), QStringLiteral("del success "));
+    QCOMPARE(row->text(ResultColumn::Created), createTime);
+    QCOMPARE(row->checkState(ResultColumn::Path), Qt::Checked);
+    QCOMPARE(row->data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE).toLongLong(), size);
+    QCOMPARE(copy->text(ResultColumn::Size), tranFileSize(size));
 }
 
 void TestResultList::sortOfManyRowsFollowsTheRelation_data()
 {
     QTest::addColumn<int>("section");
     QTest::addColumn<bool>("beyondAscii");
-    for (const int section : {0, 1, 2, 3}) {
+    for (const int section : {ResultColumn::Path, ResultColumn::Size, ResultColumn::Created, ResultColumn::Modified}) {
         for (const bool beyondAscii : {false, true}) {
             const QByteArray name = "section " + QByteArray::number(section)
                 + (beyondAscii ? ", some paths beyond ASCII" : ", ASCII paths");
@@ -563,11 +564,11 @@ void TestResultList::sortOfManyRowsFollowsTheRelation()
 
     const auto greater = [section](const Made &a, const Made &b) {
         switch (section) {
-        case 0:
+        case ResultColumn::Path:
             return QString::compare(a.path, b.path, Qt::CaseInsensitive) > 0;
-        case 1:
+        case ResultColumn::Size:
             return double(a.size) > double(b.size);
-        case 2:
+        case ResultColumn::Created:
             return (a.hasCreate ? a.create : std::numeric_limits<qint64>::min())
                 > (b.hasCreate ? b.create : std::numeric_limits<qint64>::min());
         default:
@@ -577,7 +578,7 @@ void TestResultList::sortOfManyRowsFollowsTheRelation()
     QVector<int> expected(made.size());
     std::iota(expected.begin(), expected.end(), 0);
     // A different order first, so that each sort starts from a shuffled list.
-    const int other = (section + 1) % 4;
+    const int other = section == ResultColumn::Modified ? ResultColumn::Path : section + 1;
     QVERIFY(QMetaObject::invokeMethod(&win, "on_sort", Q_ARG(int, other), Q_ARG(Qt::SortOrder, Qt::AscendingOrder)));
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         expected[i] = int(ResultRow::entryIdentity(tree->topLevelItem(i)).inode);

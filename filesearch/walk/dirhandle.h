@@ -1,9 +1,9 @@
 #ifndef DIRHANDLE_H
 #define DIRHANDLE_H
 
-#include <atomic>
+#include "ownedfd.h"
 
-#include <unistd.h>
+#include <atomic>
 
 // An open directory that its subdirectories are opened relative to, shared by them until
 // each has been opened: the kernel then resolves one name, not the whole path. The count of
@@ -19,16 +19,17 @@ public:
     }
     ~DirHandle()
     {
-        ::close(m_fd);
+        // Closed before it leaves the count, so the count never says fewer than are open.
+        m_fd.reset();
         m_openCount->fetch_sub(1, std::memory_order_relaxed);
     }
     DirHandle(const DirHandle &) = delete;
     DirHandle &operator=(const DirHandle &) = delete;
 
-    int fd() const { return m_fd; }
+    int fd() const { return m_fd.get(); }
 
 private:
-    const int m_fd;
+    OwnedFd m_fd;
     std::atomic<int> *const m_openCount;
 };
 

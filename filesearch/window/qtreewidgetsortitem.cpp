@@ -1,5 +1,6 @@
 #include "qtreewidgetsortitem.h"
 
+#include "resultcolumn.h"
 #include "sortkeycache.h"
 
 int QTreeWidgetSortItem::s_sortType = 0;
@@ -17,19 +18,20 @@ QTreeWidgetSortItem::QTreeWidgetSortItem(int type)
 QTreeWidgetSortItem::~QTreeWidgetSortItem() = default;
 
 // Inverted on purpose: a header showing "ascending" lists the greatest key first. Keys are the
-// full path (column 0's tool tip, not the shortened display text), the stored byte count (not
+// full path (the path column's tool tip, not the shortened display text), the stored byte count (not
 // "1.07 KB") and the instants of the times ("99/..." is 1999 and must not sort after "23/...").
 // Sorting by "Comment" finds every row equal, so a stable sort keeps the order.
 bool QTreeWidgetSortItem::operator<(const QTreeWidgetItem &other) const
 {
     const int column = s_sortType;
-    if (column < 0 || column > 3)
+    if (column < ResultColumn::Path || column > ResultColumn::Modified)
         return false;
     const SortKeyCache *cache = SortKeyCache::current();
     // The cache has ranked every row of the list being sorted, and only those meet here.
     if (cache && cache->column() == column && cache->isRanked())
         return m_sortRank > static_cast<const QTreeWidgetSortItem &>(other).m_sortRank;
-    if (column == 0)
-        return SortKeyCache::comparePaths(data(0, Qt::ToolTipRole), other.data(0, Qt::ToolTipRole)) > 0;
+    if (column == ResultColumn::Path)
+        return SortKeyCache::comparePaths(data(ResultColumn::Path, Qt::ToolTipRole),
+                                          other.data(ResultColumn::Path, Qt::ToolTipRole)) > 0;
     return SortKeyCache::keyOf(*this, column) > SortKeyCache::keyOf(other, column);
 }

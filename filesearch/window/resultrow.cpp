@@ -3,6 +3,7 @@
 #include "filehelpers.h"
 #include "filesearchwin.h"
 #include "qtreewidgetsortitem.h"
+#include "resultcolumn.h"
 
 #include <QByteArray>
 
@@ -181,7 +182,7 @@ ResultRowItem::ResultRowItem(const CmpWalkFileInfo &record)
     m_packed = QByteArray(size + path.size(), Qt::Uninitialized);
     memcpy(m_packed.data(), buffer, size_t(size));
     memcpy(m_packed.data() + size, path.constData(), size_t(path.size()));
-    setCheckState(0, Qt::Unchecked);
+    setCheckState(ResultColumn::Path, Qt::Unchecked);
 }
 
 Keys ResultRowItem::keys() const
@@ -227,8 +228,8 @@ QString ResultRowItem::fullPath() const
 QVariant ResultRowItem::data(int column, int role) const
 {
     // A text set on the row itself shows instead of its own; its path and keys stay.
-    const bool isOwn = (role == Qt::ToolTipRole && column == 0)
-        || (role == QTreeWidgetSortItem::SORT_KEY_ROLE && column == 1);
+    const bool isOwn = (role == Qt::ToolTipRole && column == ResultColumn::Path)
+        || (role == QTreeWidgetSortItem::SORT_KEY_ROLE && column == ResultColumn::Size);
     if (!isOwn) {
         const QVariant set = QTreeWidgetSortItem::data(column, role);
         if (set.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
@@ -241,7 +242,7 @@ QVariant ResultRowItem::ownData(int column, int role) const
 {
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
         switch (column) {
-        case 0: {
+        case ResultColumn::Path: {
             const QString shortPath = getShortFilePath(fullPath());
             if (hasHiddenCharacter(shortPath))
                 return visibleText(shortPath);
@@ -249,21 +250,21 @@ QVariant ResultRowItem::ownData(int column, int role) const
             const QByteArray compact = compactText(shortPath, &utf16);
             return storedText(compact, utf16);
         }
-        case 1:
+        case ResultColumn::Size:
             return storedText(m_sizeText, flags() & SIZE_UTF16);
-        case 2:
+        case ResultColumn::Created:
             return storedText(m_createText, flags() & CREATE_UTF16);
-        case 3:
+        case ResultColumn::Modified:
             return storedText(m_modifyText, flags() & MODIFY_UTF16);
         default:
             return QVariant();
         }
     }
-    if (role == Qt::ToolTipRole && column == 0) {
+    if (role == Qt::ToolTipRole && column == ResultColumn::Path) {
         const ResultRow::PathRef ref = pathRef();
         return ref.utf16 ? QVariant(QString(ref.utf16, ref.size)) : QVariant(QByteArray(ref.latin1, ref.size));
     }
-    if (role == QTreeWidgetSortItem::SORT_KEY_ROLE && column == 1)
+    if (role == QTreeWidgetSortItem::SORT_KEY_ROLE && column == ResultColumn::Size)
         return keys().fileSize;
     return QVariant();
 }
@@ -297,7 +298,7 @@ QString ResultRow::fullPath(const QTreeWidgetItem *row)
 {
     if (const ResultRowItem *item = resultRowItem(row))
         return item->fullPath();
-    return row->data(0, Qt::ToolTipRole).toString();
+    return row->data(ResultColumn::Path, Qt::ToolTipRole).toString();
 }
 
 bool ResultRow::pathRef(const QTreeWidgetItem *row, PathRef *ref)
@@ -322,15 +323,15 @@ FileIdentity ResultRow::dirIdentity(const QTreeWidgetItem *row)
 bool ResultRow::timeKey(const QTreeWidgetItem *row, int column, qint64 *msecs)
 {
     const Keys keys = keysOf(row);
-    *msecs = column == 2 ? keys.createMSecs : keys.modifyMSecs;
-    return column == 2 ? keys.hasCreate : keys.hasModify;
+    *msecs = column == ResultColumn::Created ? keys.createMSecs : keys.modifyMSecs;
+    return column == ResultColumn::Created ? keys.hasCreate : keys.hasModify;
 }
 
 qint64 ResultRow::sizeKey(const QTreeWidgetItem *row)
 {
     if (const ResultRowItem *item = resultRowItem(row))
         return item->keys().fileSize;
-    return row->data(1, QTreeWidgetSortItem::SORT_KEY_ROLE).toLongLong();
+    return row->data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE).toLongLong();
 }
 
 void ResultRow::prefetchKeys(const QTreeWidgetItem *row)

@@ -1,5 +1,7 @@
 #include "rowdisposal.h"
 
+#include "guislices.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QTimerEvent>
@@ -7,10 +9,8 @@
 
 #include <algorithm>
 
-
 namespace {
-// Short enough that input and painting go on; long enough that a long list goes within a second.
-constexpr qint64 SLICE_NSECS = 4 * 1000 * 1000;
+using GuiSlices::SLICE_NSECS;
 constexpr int ROWS_PER_CLOCK_READ = 256;
 constexpr int LARGE_BLOCK = 4096;
 // The first slice waits a moment: a search empties the list as it starts, and the first rows

@@ -1,6 +1,7 @@
 #include "sortkeycache.h"
 
 #include "qtreewidgetsortitem.h"
+#include "resultcolumn.h"
 #include "resultrow.h"
 
 #include <QTreeWidget>
@@ -227,9 +228,9 @@ SortKeyCache::SortKeyCache(const QTreeWidget *list, int column)
 {
     s_current = this;
     // "Comment" and beyond have no key: every row compares equal there.
-    if (column < 0 || column > 3)
+    if (column < ResultColumn::Path || column > ResultColumn::Modified)
         return;
-    m_isRanked = column == 0 ? rankPaths(list) : rankNumbers(list);
+    m_isRanked = column == ResultColumn::Path ? rankPaths(list) : rankNumbers(list);
 }
 
 SortKeyCache::~SortKeyCache()
@@ -291,7 +292,7 @@ bool SortKeyCache::rankPaths(const QTreeWidget *list)
                 held.reserve(size_t(rows));
                 converted.reserve(size_t(rows));
             }
-            held.push_back(row->data(0, Qt::ToolTipRole));
+            held.push_back(row->data(ResultColumn::Path, Qt::ToolTipRole));
             ref = refOf(held.back(), &converted);
         }
         const bool isAscii = ref.latin1 && std::all_of(ref.latin1, ref.latin1 + ref.size, [](char c) {
@@ -339,7 +340,7 @@ void SortKeyCache::setRanks(const QTreeWidget *list, const std::vector<quint32> 
 
 quint64 SortKeyCache::keyOf(const QTreeWidgetItem &row, int column)
 {
-    if (column == 1)
+    if (column == ResultColumn::Size)
         return orderedBits(double(ResultRow::sizeKey(&row)));
     // No time at all is the least key.
     qint64 msecs = 0;

@@ -27,7 +27,7 @@ public:
     // Whether every row of the list holds its rank for this column.
     bool isRanked() const { return m_isRanked; }
 
-    // The key of column 1, 2 or 3 as the row itself holds it, as a number that orders as the
+    // The key of the size or a time column as the row itself holds it, as a number that orders as the
     // keys do: the byte count as a double, an instant (the least value standing for "no time").
     static quint64 keyOf(const QTreeWidgetItem &row, int column);
     // A negative, zero or positive number, as QString::compare with Qt::CaseInsensitive gives

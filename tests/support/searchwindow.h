@@ -1,3 +1,4 @@
+#include "resultcolumn.h"
 #ifndef SEARCHWINDOW_H
 #define SEARCHWINDOW_H
 
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QObject>
 #include <QStatusBar>
 #include <QStringList>
@@ -46,12 +48,38 @@ inline QString statusText(const QObject *window)
     return WIDGET(QStatusBar, window, "statusBar")->currentMessage();
 }
 
+// The row whose full path is `path`, or null.
+inline QTreeWidgetItem *rowWithPath(const QTreeWidget *list, const QString &path)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->toolTip(ResultColumn::Path) == path)
+            return list->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+// A menu's entries as the user meets them: each text ("--" for a separator), followed by
+// " [shortcut]" or " [icon]" where the entry has one.
+inline QStringList menuEntries(const QMenu *menu)
+{
+    QStringList entries;
+    for (const QAction *action : menu->actions()) {
+        QString entry = action->isSeparator() ? QStringLiteral("--") : action->text();
+        if (!action->shortcut().isEmpty())
+            entry += QStringLiteral(" [shortcut]");
+        if (!action->icon().isNull())
+            entry += QStringLiteral(" [icon]");
+        entries << entry;
+    }
+    return entries;
+}
+
 // The "Comment" column of every row, top to bottom.
 inline QStringList comments(const QTreeWidget *list)
 {
     QStringList texts;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
-        texts << list->topLevelItem(i)->text(4);
+        texts << list->topLevelItem(i)->text(ResultColumn::Comment);
     return texts;
 }
 

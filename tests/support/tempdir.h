@@ -1,44 +1,29 @@
 #ifndef TEMPDIR_H
 #define TEMPDIR_H
 
-#include <QByteArray>
-#include <QDir>
+#include "treeremoval.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cstdio>
-
-#include <ftw.h>
-
-// A temporary folder that goes with everything in it, names that do not decode included:
-// QTemporaryDir cannot remove those, so they are removed on their raw bytes first.
+// A temporary folder that goes with everything in it, names that do not decode included (which
+// QTemporaryDir cannot remove), and links removed, never followed (see treeremoval.h).
 class TempDir : public QTemporaryDir
 {
 public:
-    TempDir() = default;
+    TempDir() { setAutoRemove(false); }
     explicit TempDir(const QString &templatePath)
         : QTemporaryDir(templatePath)
     {
+        setAutoRemove(false);
     }
     ~TempDir()
     {
         if (isValid())
-            removeRaw(QFile::encodeName(path()));
+            TreeRemoval::removeTree(QFile::encodeName(path()));
     }
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
-
-    // Removes a whole tree, children first; links are removed, never followed.
-    static void removeRaw(const QByteArray &root)
-    {
-        ::nftw(
-            root.constData(),
-            [](const char *entry, const struct stat *, int, struct FTW *) {
-                ::remove(entry);
-                return 0;
-            },
-            16, FTW_DEPTH | FTW_PHYS);
-    }
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "sortkeycache.h"
 
+#include "asciicase.h"
 #include "qtreewidgetsortitem.h"
 #include "resultcolumn.h"
 #include "resultrow.h"
@@ -23,12 +24,6 @@ constexpr int DIGIT_BYTES = 7;
 // Rows, or paths, ahead of the one being read whose memory is asked for: a pass over a long
 // list then waits for memory once, not once per row.
 constexpr int AHEAD = 32;
-
-// Case folding of an ASCII unit.
-uchar foldedUnit(char c)
-{
-    return uchar(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
 
 // A path held as a QVariant, read in place where it holds one of the two forms rows keep.
 PathRef refOf(const QVariant &path, std::vector<QString> *converted)
@@ -305,7 +300,7 @@ bool SortKeyCache::rankPaths(const QTreeWidget *list)
         const auto at = std::ptrdiff_t(folded.size());
         folded.resize(folded.size() + size_t(ref.size));
         std::transform(ref.latin1, ref.latin1 + ref.size, folded.begin() + at, [](char c) {
-            return char(foldedUnit(c));
+            return lowerAscii(c);
         });
         ascii.push_back({0, reinterpret_cast<const char *>(at), ref.size, i, false});
     }

@@ -89,19 +89,39 @@ CmpWalkFileInfo *makeRecord(int i)
 
 
 // Runs the event processing that a step leaves behind (delayed layouts, paints, rows freed in
-// slices) until a pass finds nothing left that takes time; returns the longest pass.
-double settle()
+// slices, also work that a timer starts a moment later) until the passes have found nothing
+// that takes time for a while; returns the longest pass and, in `lastWork`, the time of `clock`
+// when the last pass that did something ended.
+constexpr qint64 QUIET_NSECS = 200 * 1000 * 1000;
+
+double settle(const QElapsedTimer &clock, double *lastWork)
 {
     double longest = 0;
-    for (int quiet = 0; quiet < 3;) {
+    *lastWork = clock.nsecsElapsed() / 1e6;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.nsecsElapsed() < QUIET_NSECS) {
         QElapsedTimer pass;
         pass.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         const double ms = pass.nsecsElapsed() / 1e6;
         longest = std::max(longest, ms);
-        quiet = ms < 0.2 ? quiet + 1 : 0;
+        if (ms >= 0.2) {
+            *lastWork = clock.nsecsElapsed() / 1e6;
+            quiet.restart();
+        } else {
+            QThread::usleep(100);
+        }
     }
     return longest;
+}
+
+double settle()
+{
+    QElapsedTimer clock;
+    clock.start();
+    double lastWork = 0;
+    return settle(clock, &lastWork);
 }
 
 // How long a step holds the GUI thread at most (the call itself or one pass of the event
@@ -119,8 +139,9 @@ StepTime timed(Step step)
     timer.start();
     step();
     const double call = timer.nsecsElapsed() / 1e6;
-    const double pass = settle();
-    return {std::max(call, pass), timer.nsecsElapsed() / 1e6};
+    double lastWork = 0;
+    const double pass = settle(timer, &lastWork);
+    return {std::max(call, pass), lastWork};
 }
 
 void clickSection(QTreeWidget *list, int section)

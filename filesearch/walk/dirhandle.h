@@ -1,35 +1,59 @@
 #ifndef DIRHANDLE_H
 #define DIRHANDLE_H
 
-#include <atomic>
+#include <mutex>
+#include <vector>
 
-#include <unistd.h>
+class DirNode;
 
-// An open directory that its subdirectories are opened relative to, shared by them until
-// each has been opened: the kernel then resolves one name, not the whole path. The count of
-// open handles bounds the descriptors that one walk keeps.
-class DirHandle
+// The open directories of one walk that subdirectories are opened relative to: the kernel
+// then resolves one name, never a whole path, so depth is no limit. A directory holds its
+// descriptor from its listing until its last subdirectory is open, and at most `kept` are
+// held at once. When all places are taken, the shallowest that no listing uses gives its
+// place to a deeper one, which the walk goes into first. A directory whose descriptor went
+// while a subdirectory still waits is opened again: by the ".." of its last finished
+// subdirectory while that still is the same directory, else one name at a time down from
+// the nearest ancestor still held (or from the start's path), never by a longer path.
+// One walk so holds at most `kept` directory descriptors, plus one on each thread while it
+// lists a directory or opens one again.
+class DirHandles
 {
 public:
-    DirHandle(int fd, std::atomic<int> *openCount)
-        : m_fd(fd)
-        , m_openCount(openCount)
-    {
-        m_openCount->fetch_add(1, std::memory_order_relaxed);
-    }
-    ~DirHandle()
-    {
-        ::close(m_fd);
-        m_openCount->fetch_sub(1, std::memory_order_relaxed);
-    }
-    DirHandle(const DirHandle &) = delete;
-    DirHandle &operator=(const DirHandle &) = delete;
+    explicit DirHandles(int kept);
+    ~DirHandles();
+    DirHandles(const DirHandles &) = delete;
+    DirHandles &operator=(const DirHandles &) = delete;
 
-    int fd() const { return m_fd; }
+    // The descriptor that a subdirectory of dir is opened relative to, open until done() or
+    // listed() is told of it; -1 when dir cannot be opened again as the same directory.
+    int borrow(DirNode &dir);
+    // A subdirectory of parent has been opened, or failed to open; borrowed: with the
+    // descriptor that borrow() gave.
+    void done(DirNode &parent, bool borrowed);
+    // The same for dir's parent (none for the start); dir itself was just listed with `waiting`
+    // subdirectories to open from fd (-1: not listed, or not entered), which it holds if it
+    // gets a place and closes otherwise.
+    void listed(DirNode *parent, bool borrowed, DirNode &dir, int fd, int waiting);
+    // A subdirectory of parent that will never be opened, as the walk ends or skips it.
+    void abandoned(DirNode &parent);
 
 private:
-    const int m_fd;
-    std::atomic<int> *const m_openCount;
+    // The rest with m_lock held.
+    void finishOne(DirNode &parent, bool borrowed, bool handUp);
+    // A place for dir's descriptor, taken from a shallower holder when all are held.
+    bool takePlace(DirNode &dir);
+    // Frees a place for a directory opened again, taken from any holder but keep that no
+    // listing uses.
+    bool makeRoom(const DirNode *keep);
+    void evict(size_t holder);
+    int reopen(DirNode &dir);
+    // dir's last subdirectory is open: its descriptor goes, to its parent when that one still
+    // waits and has none.
+    void release(DirNode &dir, bool handUp);
+
+    std::mutex m_lock;
+    const size_t m_kept;
+    std::vector<DirNode *> m_holders;
 };
 
 #endif

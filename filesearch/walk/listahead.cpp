@@ -101,7 +101,7 @@ ListAhead::~ListAhead()
 
 std::shared_ptr<WalkDir> ListAhead::startAt(const QString &path)
 {
-    return std::make_shared<WalkDir>(path, QFile::encodeName(path));
+    return std::make_shared<WalkDir>(path, QFile::encodeName(path), &m_handles);
 }
 
 void ListAhead::finish()
@@ -142,7 +142,7 @@ void ListAhead::offer(WalkDir &dir)
 void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
 {
     const long switches = watched ? voluntarySwitches() : 0;
-    dir.list(rules, &m_openDirs, MAX_OPEN_DIRS);
+    dir.list(rules);
     if (!m_hasHelpers) {
         decideEntry(dir);
         dir.state().store(WalkDir::Listed, std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 
 #include "testenvironment.h"
 #include "fixturefiles.h"
+#include "opendirs.h"
 #include "walklog.h"
 
 #include "listahead.h"
@@ -79,6 +80,8 @@ private slots:
     void deepTree();
     void moreOpenParentsThanTheBound_data();
     void moreOpenParentsThanTheBound();
+    void deeperThanPathMax_data();
+    void deeperThanPathMax();
     void noBirthTime_data();
     void noBirthTime();
     void recordsAsQtListsThem_data();
@@ -342,6 +345,39 @@ void TestWalkFilter::moreOpenParentsThanTheBound()
     const QStringList records = recordLines(log);
     QCOMPARE(records, referenceWalk(root.path()));
     QCOMPARE(records.size(), 101);
+}
+
+void TestWalkFilter::deeperThanPathMax_data()
+{
+    QTest::addColumn<bool>("listAhead");
+    QTest::newRow("listing ahead") << true;
+    QTest::newRow("the walk alone") << false;
+}
+
+void TestWalkFilter::deeperThanPathMax()
+{
+    QFETCH(bool, listAhead);
+    // Every level waits with a subdirectory not yet opened while the walk goes down to paths
+    // far longer than PATH_MAX, and opens them all on its way back up.
+    TempDir root;
+    QStringList expected;
+    QVERIFY(makeDeepTree(root.path(), 3000, &expected));
+    const auto shorter = [](const QString &a, const QString &b) { return a.size() < b.size(); };
+    QVERIFY(std::max_element(expected.begin(), expected.end(), shorter)->size() > PATH_MAX);
+    WalkRequest request;
+    request.searchPath = root.path();
+    OpenDirsWatch openDirs(root.path());
+    const WalkLog log = runWalk(request, {}, {}, [listAhead](SearchFileData &worker) {
+        worker.setListAheadEnabled(listAhead);
+    });
+    const int most = openDirs.most();
+    QCOMPARE(log.records.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(log.records.at(i).filePath, expected.at(i));
+    QCOMPARE(log.fileNums, expected.size());
+    // Held parents, plus one on each thread that lists.
+    QVERIFY2(most <= ListAhead::MAX_OPEN_DIRS + ListAhead::MAX_HELPERS + 1,
+             qPrintable(QString("%1 directories open at once").arg(most)));
 }
 
 void TestWalkFilter::noBirthTime_data()

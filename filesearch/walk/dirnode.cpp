@@ -6,6 +6,7 @@ DirNode::DirNode(const QString &path, const QByteArray &nativePath)
     : m_name(path)
     , m_nativeName(nativePath)
     , m_depth(0)
+    , m_jump(this)
     , m_rank(0)
     , m_pathSize(path.size())
     , m_isLink(false)
@@ -24,12 +25,22 @@ int childPathSize(const DirNode &parent, const QString &name)
 
 } // namespace
 
+// Where a child of parent jumps to.
+const DirNode *DirNode::jumpBelow(const DirNode *parent)
+{
+    const DirNode *jump = parent->m_jump;
+    if (parent->m_depth - jump->m_depth == jump->m_depth - jump->m_jump->m_depth)
+        return jump->m_jump;
+    return parent;
+}
+
 DirNode::DirNode(std::shared_ptr<DirNode> parent, const QString &name,
                  const QByteArray &nativeName, int rank, bool isLink)
     : m_parent(std::move(parent))
     , m_name(name)
     , m_nativeName(nativeName)
     , m_depth(m_parent->m_depth + 1)
+    , m_jump(jumpBelow(m_parent.get()))
     , m_rank(rank)
     , m_pathSize(childPathSize(*m_parent, name))
     , m_isLink(isLink)
@@ -71,24 +82,38 @@ bool DirNode::isOwnAncestor() const
     return false;
 }
 
+const DirNode *DirNode::ancestorAt(int depth) const
+{
+    const DirNode *at = this;
+    while (at->m_depth > depth)
+        at = at->m_jump->m_depth >= depth ? at->m_jump : at->parent();
+    return at;
+}
+
 bool DirNode::comesBefore(const DirNode *a, const DirNode *b)
 {
     // An ancestor comes before everything below it.
-    while (a->m_depth > b->m_depth) {
-        a = a->parent();
+    if (a->m_depth > b->m_depth) {
+        a = a->ancestorAt(b->m_depth);
         if (a == b)
             return false;
-    }
-    while (b->m_depth > a->m_depth) {
-        b = b->parent();
+    } else if (b->m_depth > a->m_depth) {
+        b = b->ancestorAt(a->m_depth);
         if (b == a)
             return true;
     }
     if (a == b)
         return false;
+    // At one depth, jumps lead to one depth too: two different ones are both still below the
+    // nearest common ancestor.
     while (a->parent() != b->parent()) {
-        a = a->parent();
-        b = b->parent();
+        if (a->m_jump != b->m_jump) {
+            a = a->m_jump;
+            b = b->m_jump;
+        } else {
+            a = a->parent();
+            b = b->parent();
+        }
     }
     return a->m_rank < b->m_rank;
 }

@@ -48,16 +48,24 @@ public:
     // Whether one of its ancestors is the same directory: reached again through a link or a
     // bind mount, a walk into it would never end.
     bool isOwnAncestor() const;
-    // Whether the walk enters a before b.
+    // Whether the walk enters a before b: in O(log depth), as helpers keep many directories
+    // of a deep tree in order.
     static bool comesBefore(const DirNode *a, const DirNode *b);
 
 private:
     friend class DirHandles;
 
+    // Its ancestor at depth, which is not deeper than its own.
+    const DirNode *ancestorAt(int depth) const;
+    static const DirNode *jumpBelow(const DirNode *parent);
+
     std::shared_ptr<DirNode> m_parent; // set once; given up in the destructor
     const QString m_name;
     const QByteArray m_nativeName;
     const int m_depth;
+    // An ancestor further up (itself for the start), chosen so that any ancestor is reached
+    // in O(log depth) steps over these and parents: Myers' skew-binary jump pointers.
+    const DirNode *const m_jump;
     const int m_rank;
     const int m_pathSize;
     const bool m_isLink;

@@ -12,7 +12,10 @@
 
 #include <ctime>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -82,6 +85,8 @@ private slots:
     void moreOpenParentsThanTheBound();
     void deeperThanPathMax_data();
     void deeperThanPathMax();
+    void bindMountOfTheStartEnds_data();
+    void bindMountOfTheStartEnds();
     void noBirthTime_data();
     void noBirthTime();
     void recordsAsQtListsThem_data();
@@ -378,6 +383,56 @@ void TestWalkFilter::deeperThanPathMax()
     // Held parents, plus one on each thread that lists.
     QVERIFY2(most <= ListAhead::MAX_OPEN_DIRS + ListAhead::MAX_HELPERS + 1,
              qPrintable(QString("%1 directories open at once").arg(most)));
+}
+
+void TestWalkFilter::bindMountOfTheStartEnds_data()
+{
+    QTest::addColumn<bool>("listAhead");
+    QTest::newRow("listing ahead") << true;
+    QTest::newRow("the walk alone") << false;
+}
+
+void TestWalkFilter::bindMountOfTheStartEnds()
+{
+    QFETCH(bool, listAhead);
+    // The start mounted again below itself: a way back without any link, that only the
+    // directory's identity shows.
+    if (::geteuid() != 0)
+        QSKIP("a mount namespace of its own needs root");
+    TempDir root;
+    QVERIFY(makeFile(root.filePath("a/f.txt")));
+    QVERIFY(makeDir(root.filePath("a/b")));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The mount lives in the child's own namespace and goes with it; _exit leaves the
+        // tree to the parent, which never sees the mount.
+        ::alarm(30);
+        if (::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(QFile::encodeName(root.path()).constData(),
+                       QFile::encodeName(root.filePath("a/b")).constData(), nullptr, MS_BIND,
+                       nullptr) != 0)
+            ::_exit(200);
+        WalkRequest request;
+        request.searchPath = root.path();
+        const WalkLog log = runWalk(
+            request,
+            [](SearchFileData &worker, const WalkLog &soFar) {
+                if (soFar.records.size() >= 10)
+                    worker.setCancel(true);
+            },
+            {}, [listAhead](SearchFileData &worker) { worker.setListAheadEnabled(listAhead); });
+        const bool once = log.paths(root.path()) == QStringList{"a/f.txt"};
+        ::_exit(once ? 0 : std::min(int(log.records.size()), 100) + 1);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 200)
+        QSKIP("no mount namespace of its own here");
+    QVERIFY2(WEXITSTATUS(status) == 0,
+             qPrintable(QString("%1 records").arg(WEXITSTATUS(status) - 1)));
 }
 
 void TestWalkFilter::noBirthTime_data()

@@ -1,16 +1,18 @@
 // Deep trees: the time and the peak memory of a walk of a very deep tree, in the engine alone
 // or as a whole search in the window, each in a process of its own so that the peaks do not mix.
-// Usage: deepbench make DIR LEVELS [side]   a chain of LEVELS folders "d" with bottom.txt at its
-//                                          end; with "side", each level also holds f.txt and
-//                                          a/f.txt (2 * LEVELS + 1 files): "a" is entered after all
-//                                          below "d" (the walk enters later names first), so
-//                                          every level waits with a subfolder not yet opened
+// Usage: deepbench make DIR LEVELS [side]   a chain of LEVELS folders with bottom.txt at its
+//                                          end; with "side", each level also holds a file and a
+//                                          folder entered after all below it (makeDeepTree)
 //        deepbench engine DIR              walks DIR for every file
 //        deepbench window DIR              searches DIR for *.txt in the search window
-// Each prints seconds, files found and the process's peak resident memory (getrusage). Remove a
-// tree with `rm -rf`, which works relative to open folders, as `make` does.
+// Each prints seconds, files found and the process's peak resident memory (getrusage); the
+// engine also the most directories it held open at once. Remove a tree with `rm -rf`, which
+// works relative to open folders.
 
 #include "filesearchwin.h"
+#include "fixturefiles.h"
+#include "listahead.h"
+#include "opendirs.h"
 #include "searchfiledata.h"
 #include "searchwindow.h"
 #include "testenvironment.h"
@@ -23,50 +25,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-bool makeFileAt(int dirFd, const char *name)
-{
-    const int fd = openat(dirFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = write(fd, "x", 1) == 1;
-    return close(fd) == 0 && written;
-}
-
-// Every folder is made relative to its parent's descriptor: whole paths end at PATH_MAX.
-bool makeTree(const char *root, int levels, bool side)
-{
-    if (mkdir(root, 0755) != 0 && errno != EEXIST)
-        return false;
-    int fd = open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int level = 0; fd >= 0 && level < levels; ++level) {
-        if (side) {
-            if (!makeFileAt(fd, "f.txt") || mkdirat(fd, "a", 0755) != 0)
-                return false;
-            const int sideFd = openat(fd, "a", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            const bool made = sideFd >= 0 && makeFileAt(sideFd, "f.txt");
-            if (sideFd >= 0)
-                close(sideFd);
-            if (!made)
-                return false;
-        }
-        if (mkdirat(fd, "d", 0755) != 0)
-            return false;
-        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        close(fd);
-        fd = next;
-    }
-    if (fd < 0 || !makeFileAt(fd, "bottom.txt"))
-        return false;
-    close(fd);
-    return true;
-}
 
 double peakMegabytes()
 {
@@ -100,11 +62,14 @@ int walkEngine(const QString &root)
     WalkRequest request;
     request.searchPath = root;
     request.maxResultNum = 1000000000;
+    OpenDirsWatch openDirs(root);
     QElapsedTimer timer;
     timer.start();
     worker.walk(request);
-    std::printf("engine: %.3f s, %d files found, peak %.1f MB\n", timer.nsecsElapsed() / 1e9, found,
-                peakMegabytes());
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    std::printf("engine: %.3f s, %d files found, peak %.1f MB, at most %d directories open "
+                "(%d cores)\n",
+                seconds, found, peakMegabytes(), openDirs.most(), ListAhead::usableCores());
     return 0;
 }
 
@@ -137,7 +102,7 @@ int main(int argc, char *argv[])
     const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (mode == QLatin1String("make") && argc > 3) {
         const bool side = argc > 4 && QByteArray(argv[4]) == "side";
-        if (!makeTree(argv[2], std::atoi(argv[3]), side)) {
+        if (!makeDeepTree(QFile::decodeName(argv[2]), std::atoi(argv[3]), nullptr, side)) {
             std::perror("make");
             return 1;
         }

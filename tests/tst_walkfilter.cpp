@@ -1,5 +1,6 @@
 // What the walk lists and finds: the filter chain, hidden and special entries, links, loops
-// of links, missing creation times, and its records against Qt's own listing of the tree.
+// of links and of mounts, trees deeper than PATH_MAX, missing creation times, and its records
+// against Qt's own listing of the tree.
 
 #include "testenvironment.h"
 #include "fixturefiles.h"
@@ -64,6 +65,14 @@ QStringList recordLines(const WalkLog &log)
         lines << QString("%1|%2|%3|%4|%5|%6").arg(r.filePath).arg(r.fileSize).arg(r.createTime, r.modifyTime)
                      .arg(r.createMSecs).arg(r.modifyMSecs);
     return lines;
+}
+
+// Rows of one bool, listAhead: with helpers listing ahead, and the walk alone.
+void listAheadOrNot()
+{
+    QTest::addColumn<bool>("listAhead");
+    QTest::newRow("listing ahead") << true;
+    QTest::newRow("the walk alone") << false;
 }
 
 } // namespace
@@ -354,9 +363,7 @@ void TestWalkFilter::moreOpenParentsThanTheBound()
 
 void TestWalkFilter::deeperThanPathMax_data()
 {
-    QTest::addColumn<bool>("listAhead");
-    QTest::newRow("listing ahead") << true;
-    QTest::newRow("the walk alone") << false;
+    listAheadOrNot();
 }
 
 void TestWalkFilter::deeperThanPathMax()
@@ -387,9 +394,7 @@ void TestWalkFilter::deeperThanPathMax()
 
 void TestWalkFilter::bindMountOfTheStartEnds_data()
 {
-    QTest::addColumn<bool>("listAhead");
-    QTest::newRow("listing ahead") << true;
-    QTest::newRow("the walk alone") << false;
+    listAheadOrNot();
 }
 
 void TestWalkFilter::bindMountOfTheStartEnds()

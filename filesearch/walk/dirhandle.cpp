@@ -169,7 +169,7 @@ void DirHandles::release(DirNode &dir, bool handUp)
     // Going back up a deep tree, the walk next opens the parent's remaining subdirectories:
     // its descriptor would otherwise be opened again from far above. ".." is the parent only
     // while it is the same directory: not after a link, nor after a move.
-    if (handUp && up && up->m_fd < 0 && up->m_waiting > 0) {
+    if (handUp && up && !dir.isLink() && up->m_fd < 0 && up->m_waiting > 0) {
         const int upFd = openat(fd, "..", OPEN_FLAGS);
         if (upFd >= 0 && isSameDir(upFd, *up)) {
             up->m_fd = upFd;

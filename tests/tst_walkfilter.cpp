@@ -94,6 +94,8 @@ private slots:
     void moreOpenParentsThanTheBound();
     void deeperThanPathMax_data();
     void deeperThanPathMax();
+    void deeperThanPathMaxBelowALink_data();
+    void deeperThanPathMaxBelowALink();
     void bindMountOfTheStartEnds_data();
     void bindMountOfTheStartEnds();
     void noBirthTime_data();
@@ -390,6 +392,38 @@ void TestWalkFilter::deeperThanPathMax()
     // Held parents, plus one on each thread that lists.
     QVERIFY2(most <= ListAhead::MAX_OPEN_DIRS + ListAhead::MAX_HELPERS + 1,
              qPrintable(QString("%1 directories open at once").arg(most)));
+}
+
+void TestWalkFilter::deeperThanPathMaxBelowALink_data()
+{
+    listAheadOrNot();
+}
+
+void TestWalkFilter::deeperThanPathMaxBelowALink()
+{
+    QFETCH(bool, listAhead);
+    // Levels that wait above a link to a deep tree lose their descriptors to the deeper ones;
+    // going back up from the link's target by ".." leads elsewhere, so they are opened again
+    // from the start, name by name.
+    TempDir root;
+    QStringList upper;
+    QVERIFY(makeDeepTree(root.filePath("upper"), 5, &upper));
+    QStringList real;
+    QVERIFY(makeDeepTree(root.filePath("real"), 2500, &real));
+    const QString linkDir = root.filePath("upper/d/d/d/d/d");
+    QVERIFY(makeLink(root.filePath("real"), linkDir + "/link"));
+    QStringList expected = upper.mid(0, 6);
+    for (const QString &path : qAsConst(real))
+        expected << linkDir + "/link" + path.mid(root.filePath("real").size());
+    expected << upper.mid(6);
+    WalkRequest request;
+    request.searchPath = root.filePath("upper");
+    const WalkLog log = runWalk(request, {}, {}, [listAhead](SearchFileData &worker) {
+        worker.setListAheadEnabled(listAhead);
+    });
+    QCOMPARE(log.records.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(log.records.at(i).filePath, expected.at(i));
 }
 
 void TestWalkFilter::bindMountOfTheStartEnds_data()

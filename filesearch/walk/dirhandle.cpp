@@ -46,12 +46,6 @@ int DirHandles::borrow(DirNode &dir)
     return dir.m_fd;
 }
 
-void DirHandles::done(DirNode &parent, bool borrowed)
-{
-    const std::lock_guard<std::mutex> locker(m_lock);
-    finishOne(parent, borrowed, true);
-}
-
 void DirHandles::listed(DirNode *parent, bool borrowed, DirNode &dir, int fd, int waiting)
 {
     const std::lock_guard<std::mutex> locker(m_lock);
@@ -162,21 +156,36 @@ int DirHandles::reopen(DirNode &dir)
 
 void DirHandles::release(DirNode &dir, bool handUp)
 {
-    const int fd = dir.m_fd;
+    int fd = dir.m_fd;
     dir.m_fd = -1;
     m_holders.erase(std::find(m_holders.begin(), m_holders.end(), &dir));
-    DirNode *up = dir.m_parent.get();
-    // Going back up a deep tree, the walk next opens the parent's remaining subdirectories:
-    // its descriptor would otherwise be opened again from far above. ".." is the parent only
-    // while it is the same directory: not after a link, nor after a move.
-    if (handUp && up && !dir.isLink() && up->m_fd < 0 && up->m_waiting > 0) {
-        const int upFd = openat(fd, "..", OPEN_FLAGS);
-        if (upFd >= 0 && isSameDir(upFd, *up)) {
-            up->m_fd = upFd;
-            m_holders.push_back(up);
-        } else if (upFd >= 0) {
-            ::close(upFd);
+    // Going back up a deep tree, the walk next opens the remaining subdirectories of the
+    // nearest ancestor that still has some: its descriptor would otherwise be opened again
+    // from far above. Ancestors in between are done, and hold none.
+    DirNode *waiting = dir.m_parent.get();
+    while (handUp && waiting && waiting->m_waiting == 0)
+        waiting = waiting->m_parent.get();
+    if (handUp && waiting && waiting->m_fd < 0)
+        climb(dir, waiting, fd);
+    else
+        ::close(fd);
+}
+
+void DirHandles::climb(const DirNode &from, DirNode *to, int fd)
+{
+    // ".." is the parent only while it is the same directory: not after a link, nor after a
+    // move.
+    for (const DirNode *at = &from; at != to; at = at->parent()) {
+        const int up = at->isLink() ? -1 : openat(fd, "..", OPEN_FLAGS);
+        ::close(fd);
+        fd = up;
+        if (fd < 0)
+            return;
+        if (!isSameDir(fd, *at->parent())) {
+            ::close(fd);
+            return;
         }
     }
-    ::close(fd);
+    to->m_fd = fd;
+    m_holders.push_back(to);
 }

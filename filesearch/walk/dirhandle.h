@@ -11,9 +11,9 @@ class DirNode;
 // descriptor from its listing until its last subdirectory is open, and at most `kept` are
 // held at once. When all places are taken, the shallowest that no listing uses gives its
 // place to a deeper one, which the walk goes into first. A directory whose descriptor went
-// while a subdirectory still waits is opened again: by the ".." of its last finished
-// subdirectory while that still is the same directory, else one name at a time down from
-// the nearest ancestor still held (or from the start's path), never by a longer path.
+// while a subdirectory still waits is opened again: by going up with ".." from its last
+// finished descendant while each step is the directory listed, else one name at a time down
+// from the nearest ancestor still held (or from the start's path), never by a longer path.
 // One walk so holds at most `kept` directory descriptors, plus one on each thread while it
 // lists a directory or opens one again.
 class DirHandles
@@ -24,15 +24,13 @@ public:
     DirHandles(const DirHandles &) = delete;
     DirHandles &operator=(const DirHandles &) = delete;
 
-    // The descriptor that a subdirectory of dir is opened relative to, open until done() or
-    // listed() is told of it; -1 when dir cannot be opened again as the same directory.
+    // The descriptor that a subdirectory of dir is opened relative to, open until listed() is
+    // told of that subdirectory; -1 when dir cannot be opened again as the same directory.
     int borrow(DirNode &dir);
-    // A subdirectory of parent has been opened, or failed to open; borrowed: with the
+    // dir has been opened, and listed with `waiting` subdirectories to open from fd (-1: not
+    // listed, or not entered), which it holds if it gets a place and closes otherwise. Its
+    // parent (none for the start) waits for one fewer; borrowed: dir was opened with the
     // descriptor that borrow() gave.
-    void done(DirNode &parent, bool borrowed);
-    // The same for dir's parent (none for the start); dir itself was just listed with `waiting`
-    // subdirectories to open from fd (-1: not listed, or not entered), which it holds if it
-    // gets a place and closes otherwise.
     void listed(DirNode *parent, bool borrowed, DirNode &dir, int fd, int waiting);
     // A subdirectory of parent that will never be opened, as the walk ends or skips it.
     void abandoned(DirNode &parent);
@@ -47,9 +45,12 @@ private:
     bool makeRoom(const DirNode *keep);
     void evict(size_t holder);
     int reopen(DirNode &dir);
-    // dir's last subdirectory is open: its descriptor goes, to its parent when that one still
-    // waits and has none.
+    // dir's last subdirectory is open: its descriptor goes, to the nearest ancestor that still
+    // waits when that one has none.
     void release(DirNode &dir, bool handUp);
+    // Opens the ancestor `to` by going up from `from`, whose descriptor fd it takes: to holds
+    // the result, or nothing if a step is not the directory listed.
+    void climb(const DirNode &from, DirNode *to, int fd);
 
     std::mutex m_lock;
     const size_t m_kept;

@@ -162,13 +162,25 @@ void DirHandles::release(DirNode &dir, bool handUp)
     // Going back up a deep tree, the walk next opens the remaining subdirectories of the
     // nearest ancestor that still has some: its descriptor would otherwise be opened again
     // from far above. Ancestors in between are done, and hold none.
-    DirNode *waiting = dir.m_parent.get();
-    while (handUp && waiting && waiting->m_waiting == 0)
-        waiting = waiting->m_parent.get();
-    if (handUp && waiting && waiting->m_fd < 0)
+    DirNode *waiting = handUp ? nearestWaiting(dir) : nullptr;
+    if (waiting && waiting->m_fd < 0)
         climb(dir, waiting, fd);
     else
         ::close(fd);
+}
+
+DirNode *DirHandles::nearestWaiting(DirNode &dir)
+{
+    // Each look halves the way that the next one takes: a chain thousands deep with nothing
+    // waiting costs no walk to its top per directory.
+    DirNode *at = &dir;
+    while (at->m_waitingUp && at->m_waitingUp->m_waiting == 0) {
+        at->m_waitingUp = at->m_waitingUp->m_waitingUp;
+        if (!at->m_waitingUp)
+            return nullptr;
+        at = at->m_waitingUp;
+    }
+    return at->m_waitingUp;
 }
 
 void DirHandles::climb(const DirNode &from, DirNode *to, int fd)

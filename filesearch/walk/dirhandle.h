@@ -48,6 +48,8 @@ private:
     // dir's last subdirectory is open: its descriptor goes, to the nearest ancestor that still
     // waits when that one has none.
     void release(DirNode &dir, bool handUp);
+    // The nearest ancestor of dir that still waits for a subdirectory; null if none does.
+    DirNode *nearestWaiting(DirNode &dir);
     // Opens the ancestor `to` by going up from `from`, whose descriptor fd it takes: to holds
     // the result, or nothing if a step is not the directory listed.
     void climb(const DirNode &from, DirNode *to, int fd);

@@ -11,6 +11,7 @@ DirNode::DirNode(const QString &path, const QByteArray &nativePath)
     , m_pathSize(path.size())
     , m_isLink(false)
     , m_throughLink(false)
+    , m_waitingUp(nullptr)
 {
 }
 
@@ -45,6 +46,7 @@ DirNode::DirNode(std::shared_ptr<DirNode> parent, const QString &name,
     , m_pathSize(childPathSize(*m_parent, name))
     , m_isLink(isLink)
     , m_throughLink(m_parent->m_throughLink || isLink)
+    , m_waitingUp(m_parent.get())
 {
 }
 

@@ -80,6 +80,9 @@ private:
     int m_fd = -1;
     int m_waiting = 0;
     int m_borrowers = 0;
+    // An ancestor with every directory between done (none waiting, and none will again, as
+    // ancestors are listed before it): the search for the nearest that waits starts there.
+    DirNode *m_waitingUp;
 };
 
 #endif

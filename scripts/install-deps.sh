@@ -5,7 +5,7 @@
 #   strace and perf.
 set -eu
 
-packages=(cmake make g++ qtbase5-dev qtbase5-dev-tools xvfb xauth findutils)
+packages=(cmake make g++ qtbase5-dev qtbase5-dev-tools xvfb xauth findutils libx11-dev libxtst-dev)
 [ "${1:-}" = "--bench" ] && packages+=(fd-find strace linux-perf)
 
 missing=()

@@ -5,6 +5,7 @@
 #include "filehelpers.h"
 #include "filesearchwin.h"
 #include "fixturefiles.h"
+#include "hiddencharacters.h"
 #include "resultrows.h"
 #include "argumentrecorder.h"
 #include "modalanswerer.h"
@@ -101,7 +102,8 @@ private slots:
     void pressRules();
     void menuIsBuiltOnceWithFiveEntries();
     void copyPutsTheFullPathOfThePressedRowOnTheClipboard();
-    void statusShowsControlCharactersVisiblyAndCopyKeepsThem();
+    void statusShowsHiddenCharactersVisiblyAndCopyKeepsThem_data();
+    void statusShowsHiddenCharactersVisiblyAndCopyKeepsThem();
     void selectEntriesCheckAndUncheckEveryRow();
     void showEntryReachesTheFileManager();
     void deleteEntryReachesTheDeletion();
@@ -188,14 +190,8 @@ void TestContextMenu::menuIsBuiltOnceWithFiveEntries()
     QVERIFY(menu->isVisible());
     QCOMPARE(f.win.findChildren<QMenu *>().size(), 1);
 
-    QStringList texts;
-    for (QAction *action : menu->actions()) {
-        texts << (action->isSeparator() ? QString("--") : action->text());
-        QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
-        QVERIFY2(action->icon().isNull(), qPrintable(action->text()));
-    }
-    QCOMPARE(texts, QStringList({"&Select All", "&Select None", "&Copy FilePath",
-                                 "&Show File in Explorer...", "--", "&Delete Selected Files"}));
+    QCOMPARE(menuEntries(menu), QStringList({"&Select All", "&Select None", "&Copy FilePath",
+                                             "&Show File in Explorer...", "--", "&Delete Selected Files"}));
     QCOMPARE(menu->title(), QString());
     menu->close();
 }
@@ -215,16 +211,30 @@ void TestContextMenu::copyPutsTheFullPathOfThePressedRowOnTheClipboard()
     QVERIFY(f.second->text(0) != full);
 }
 
-void TestContextMenu::statusShowsControlCharactersVisiblyAndCopyKeepsThem()
+void TestContextMenu::statusShowsHiddenCharactersVisiblyAndCopyKeepsThem_data()
 {
+    QTest::addColumn<QString>("odd");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("markup, a newline and an escape")
+        << QStringLiteral("/srv/<b>two\nlines</b>\x1b[31m.txt") << QStringLiteral("/srv/<b>two\u240alines</b>\u241b[31m.txt");
+    QTest::newRow("a right-to-left override")
+        << "/srv/" + HiddenCharacters::overriddenSuffix() << QStringLiteral("/srv/report\\u202etxt.exe");
+    QTest::newRow("paragraph and line separators")
+        << "/srv/" + HiddenCharacters::forgedLine()
+        << QStringLiteral("/srv/x\\u2029delete file /home/user/thesis.odt ...\\u2028y.txt");
+}
+
+void TestContextMenu::statusShowsHiddenCharactersVisiblyAndCopyKeepsThem()
+{
+    QFETCH(QString, odd);
+    QFETCH(QString, shown);
     Fixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.win));
-    const QString odd = QStringLiteral("/srv/<b>two\nlines</b>\x1b[31m.txt");
     QTreeWidgetItem *row = addResultRow(&f.win, odd);
 
     pressOnRow(f.list, row, Qt::LeftButton);
     releaseOnRow(f.list, row, Qt::LeftButton);
-    QCOMPARE(statusText(&f.win), QStringLiteral("/srv/<b>two\u240alines</b>\u241b[31m.txt"));
+    QCOMPARE(statusText(&f.win), shown);
 
     QGuiApplication::clipboard()->clear();
     f.openMenuOn(row);

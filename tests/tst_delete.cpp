@@ -7,6 +7,7 @@
 #include "filehelpers.h"
 #include "filesearchwin.h"
 #include "fixturefiles.h"
+#include "hiddencharacters.h"
 #include "searchwindow.h"
 #include "workerblocker.h"
 #include "modalanswerer.h"
@@ -92,7 +93,8 @@ private slots:
     void undecodableNameIsNeverAddressed();
     void onlyTheFoundFileIsRemoved_data();
     void onlyTheFoundFileIsRemoved();
-    void aNewlineInANameStartsNoLineOfTheLog();
+    void aNameStartsNoLineOfTheLog_data();
+    void aNameStartsNoLineOfTheLog();
 
 private:
     // Three checked rows over three fixture files a, b, c.
@@ -438,10 +440,20 @@ void TestDelete::onlyTheFoundFileIsRemoved()
     QCOMPARE(statusText(&win), QString("Select 1 files, Delete 0 files, failed 1 files ."));
 }
 
-void TestDelete::aNewlineInANameStartsNoLineOfTheLog()
+void TestDelete::aNameStartsNoLineOfTheLog_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a newline and markup") << QStringLiteral("a\nfake line <b>x.txt");
+    QTest::newRow("paragraph and line separators") << HiddenCharacters::forgedLine();
+    QTest::newRow("a right-to-left override") << HiddenCharacters::overriddenSuffix();
+    QTest::newRow("isolates and zero-width characters") << HiddenCharacters::invisible();
+}
+
+void TestDelete::aNameStartsNoLineOfTheLog()
+{
+    QFETCH(QString, name);
     FileSearchWin win;
-    const QString odd = m_dir->filePath(QStringLiteral("a\nfake line <b>x.txt"));
+    const QString odd = m_dir->filePath(name);
     QVERIFY(makeFile(odd, "x"));
     addResultRow(&win, odd)->setCheckState(0, Qt::Checked);
 
@@ -451,6 +463,7 @@ void TestDelete::aNewlineInANameStartsNoLineOfTheLog()
     QVERIFY(yes.answered());
     QCOMPARE(trace.log.split('\n'),
              QStringList({"delete file,  please wait ...", "delete file " + visibleText(odd) + " ..."}));
+    QCOMPARE(HiddenCharacters::firstHiddenIn(trace.log.section('\n', 1)), -1);
     QVERIFY(!QFileInfo::exists(odd));
     QCOMPARE(comments(resultList(&win)), QStringList{"del success "});
 }

@@ -1,15 +1,16 @@
 // On a real X server, through the host: search a fixture tree, then use the rows' context menu
 // to copy a path and to delete a checked file, open a file with a double-click, and search with
-// Enter in the folder field.
+// Enter in the folder field. A deletion through a link that another user planted runs as a user
+// of its own, in a second run of this program.
 
 #include "testenvironment.h"
-#include "hostwindow.h"
-#include "pluginloader.h"
+#include "hostsession.h"
 #include "modalanswerer.h"
 #include "argumentrecorder.h"
 #include "scopedenvironment.h"
 #include "fixturefiles.h"
 #include "searchwindow.h"
+#include "sharedtree.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,6 +27,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 class TestE2eActions : public QObject
 {
     Q_OBJECT
@@ -34,6 +37,7 @@ private slots:
     void initTestCase();
     void copyAndDeleteThroughTheMenu();
     void deletionAfterTheFolderWasSwappedSparesTheOtherFile();
+    void deletionThroughAPlantedLinkSparesTheFolder();
     void doubleClickOpensTheFile_data();
     void doubleClickOpensTheFile();
     void enterInTheFolderFieldSearches();
@@ -43,34 +47,25 @@ private:
     QTreeWidgetItem *rowOf(const QString &path) const;
     // Right-presses the row, then clicks the entry of the menu that pops up.
     void useMenuEntry(QTreeWidgetItem *row, const QString &entry);
+    // The part of the planted link's case that runs as the deleting user.
+    void deleteAllInTheSharedFolder(const QString &tree);
 
-    std::unique_ptr<PluginLoader> m_plugin;
-    HostWindow *m_host = nullptr;
-    QPointer<QMainWindow> m_win;
+    HostSession m_session;
+    QMainWindow *m_win = nullptr;
     QTreeWidget *m_list = nullptr;
 };
 
 void TestE2eActions::initTestCase()
 {
-    m_plugin = std::make_unique<PluginLoader>(QStringLiteral(FILESEARCH_PLUGIN_PATH));
-    QVERIFY2(m_plugin->load(), qPrintable(m_plugin->errorString()));
-    m_host = new HostWindow;
-    QAction *action = m_host->attachPlugin(*m_plugin);
-    QVERIFY(action);
-    m_host->show();
-    action->trigger();
-    m_win = WIDGET(QMainWindow, m_host, "FileSearchWin");
-    QVERIFY(QTest::qWaitForWindowExposed(m_win));
-    m_list = WIDGET(QTreeWidget, m_win, "treeWidget");
+    // A run as another user loads a copy that it can reach.
+    m_session.open(qEnvironmentVariable("FILESEARCH_PLUGIN", FILESEARCH_PLUGIN_PATH));
+    m_win = m_session.window();
+    m_list = m_session.list();
 }
 
 QTreeWidgetItem *TestE2eActions::rowOf(const QString &path) const
 {
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        if (m_list->topLevelItem(i)->toolTip(0) == path)
-            return m_list->topLevelItem(i);
-    }
-    return nullptr;
+    return rowWithPath(m_list, path);
 }
 
 void TestE2eActions::useMenuEntry(QTreeWidgetItem *row, const QString &entry)
@@ -172,6 +167,71 @@ void TestE2eActions::deletionAfterTheFolderWasSwappedSparesTheOtherFile()
     QVERIFY(QFile::exists(root.filePath("tree/sub.orig/victim.txt")));
 }
 
+// In a folder of mode 1777, B plants a link to A's thesis folder; A searches the folder, checks
+// every row and deletes. The rows stay as found, but only A's own file goes.
+void TestE2eActions::deletionThroughAPlantedLinkSparesTheFolder()
+{
+    const QByteArray asUser = qgetenv("FILESEARCH_PLANTED_TREE");
+    if (!asUser.isEmpty()) {
+        deleteAllInTheSharedFolder(QFile::decodeName(asUser));
+        return;
+    }
+    if (!OtherUser::available())
+        QSKIP("needs root and setpriv to act as two other users");
+
+    SharedTree tree;
+    QVERIFY(tree.make());
+    QVERIFY(tree.as(otherUserA.uid,
+                    "echo two > a/thesis/chapter2.txt && echo notes > pub/notes.txt && mkdir -m 0700 a/tmp"));
+    QVERIFY(tree.as(otherUserB.uid, "mkdir pub/junk && ln -s \"$PWD/a/thesis\" pub/junk/cache"));
+    // The user's own run reaches the X server with a copy of the cookie that it may read.
+    QStringList environment{"FILESEARCH_PLANTED_TREE=" + tree.path(QString()), "TMPDIR=" + tree.path("a/tmp")};
+    const QString cookie = qEnvironmentVariable("XAUTHORITY");
+    if (!cookie.isEmpty()) {
+        const QString copy = tree.path("a/xauthority");
+        QVERIFY(QFile::copy(cookie, copy));
+        QVERIFY(::chown(QFile::encodeName(copy).constData(), otherUserA.uid, otherUserA.uid) == 0);
+        environment << "XAUTHORITY=" + copy;
+    }
+
+    const QString program = tree.install(QCoreApplication::applicationFilePath());
+    const QString plugin = tree.install(FILESEARCH_PLUGIN_PATH);
+    QVERIFY(!program.isEmpty() && !plugin.isEmpty());
+    environment << "FILESEARCH_PLUGIN=" + plugin;
+
+    QByteArray output;
+    const QStringList command{program, "deletionThroughAPlantedLinkSparesTheFolder"};
+    const int code = otherUserA.run("env", environment + command, &output);
+    for (const QString &name : {QStringLiteral("chapter1.txt"), QStringLiteral("chapter2.txt")})
+        QVERIFY2(QFile::exists(tree.path("a/thesis/" + name)), qPrintable(name));
+    QVERIFY2(code == 0, output.constData());
+    QVERIFY(!QFile::exists(tree.path("pub/notes.txt")));
+    QVERIFY(QFileInfo(tree.path("pub/junk/cache")).isSymLink());
+}
+
+void TestE2eActions::deleteAllInTheSharedFolder(const QString &tree)
+{
+    const QDir root(tree);
+    search(m_win, root.filePath("pub"));
+    auto *status = WIDGET(QStatusBar, m_win, "statusBar");
+    QTRY_COMPARE(status->currentMessage(), QString("Found 3 files ."));
+    const QStringList planted{root.filePath("pub/junk/cache/chapter1.txt"),
+                              root.filePath("pub/junk/cache/chapter2.txt")};
+    for (const QString &path : planted)
+        QVERIFY2(rowOf(path), qPrintable(path));
+    QTreeWidgetItem *notes = rowOf(root.filePath("pub/notes.txt"));
+    QVERIFY(notes);
+
+    useMenuEntry(notes, "&Select All");
+    ModalAnswerer yes(QMessageBox::Yes);
+    useMenuEntry(notes, "&Delete Selected Files");
+    QTRY_VERIFY(yes.answered());
+    QTRY_COMPARE(status->currentMessage(), QString("Select 3 files, Delete 1 files, failed 2 files ."));
+    QCOMPARE(notes->text(4), QString("del success "));
+    for (const QString &path : planted)
+        QCOMPARE(rowOf(path)->text(4), QString("del failed "));
+}
+
 void TestE2eActions::doubleClickOpensTheFile_data()
 {
     QTest::addColumn<QString>("name");
@@ -235,12 +295,7 @@ void TestE2eActions::enterInTheFolderFieldSearches()
 
 void TestE2eActions::cleanupTestCase()
 {
-    if (m_win)
-        m_win->close();
-    QTRY_VERIFY(m_win.isNull());
-    delete m_host;
-    m_plugin->release();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    m_session.close();
 }
 
 FILESEARCH_TEST_MAIN(TestE2eActions)

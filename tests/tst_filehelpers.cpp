@@ -42,6 +42,25 @@ void TestFileHelpers::visibleText_data()
         << QString::fromUtf16(u"\u2409\u241b[1m\u2400", 6);
     QTest::newRow("delete and C1") << QString::fromUtf16(u"x\x7f\x85", 3)
                                    << QString::fromUtf16(u"x\u2421\\x85", 6);
+    // Text that a label or a log lays out as a new line, reorders, or does not draw at all.
+    QTest::newRow("line and paragraph separators")
+        << QString::fromUtf16(u"a\u2028b\u2029c") << QStringLiteral("a\\u2028b\\u2029c");
+    QTest::newRow("a right-to-left override hides the real suffix")
+        << QString::fromUtf16(u"report\u202etxt.exe") << QStringLiteral("report\\u202etxt.exe");
+    QTest::newRow("isolates and embeddings")
+        << QString::fromUtf16(u"\u2066a\u2067b\u2068c\u2069\u202a\u202b\u202c\u202d")
+        << QStringLiteral("\\u2066a\\u2067b\\u2068c\\u2069\\u202a\\u202b\\u202c\\u202d");
+    QTest::newRow("zero-width characters, marks and the byte order mark")
+        << QString::fromUtf16(u"a\u200bb\u200cc\u200dd\u200ee\u200ff\ufeffg\u00adh")
+        << QStringLiteral("a\\u200bb\\u200cc\\u200dd\\u200ee\\u200ff\\ufeffg\\u00adh");
+    // Format characters beyond the first plane arrive as a surrogate pair.
+    QTest::newRow("a tag character") << QString::fromUcs4(U"x\U000E0041y") << QStringLiteral("x\\U000e0041y");
+    QTest::newRow("letters beyond the first plane stay")
+        << QString::fromUcs4(U"\U0001F600\U00020000.txt") << QString::fromUcs4(U"\U0001F600\U00020000.txt");
+    QTest::newRow("visible letters of other scripts stay")
+        << QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627 \u00a0\u3000")
+        << QString::fromUtf16(u"\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627 \u00a0\u3000");
+    QTest::newRow("half a surrogate pair stays") << QString(QChar(0xd800)) + "a" << QString(QChar(0xd800)) + "a";
 }
 
 void TestFileHelpers::visibleText()
@@ -49,6 +68,8 @@ void TestFileHelpers::visibleText()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(::visibleText(text), expected);
+    // The cheap test that lets the common name skip the copy agrees with the copy.
+    QCOMPARE(hasHiddenCharacter(text), expected != text);
 }
 
 void TestFileHelpers::shortFilePath_data()

@@ -3,15 +3,26 @@
 
 #include "testenvironment.h"
 #include "filesearchwin.h"
+#include "fixturefiles.h"
+#include "plantedentry.h"
+#include "searchhistory.h"
 #include "searchwindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSettings>
-#include <QCryptographicHash>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -48,17 +59,24 @@ QStringList reversed(QStringList list)
     return list;
 }
 
-// What a path is, and for a file what it holds: equal before and after means untouched.
-QByteArray fingerprint(const QString &path)
+// Opening and closing a window, which reads and then saves the history, ends well within this.
+constexpr qint64 OPEN_AND_CLOSE_MS = 1000;
+
+// Opens a window, records `pattern` with a search of `searchDir` and closes the window; returns
+// how long the window took to open and to close, the search left out.
+qint64 openSearchAndClose(const QString &searchDir, const QString &pattern)
 {
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return "missing";
-    QByteArray print = QByteArray::number(st.st_mode & S_IFMT) + ' ' + QByteArray::number(qint64(st.st_size));
-    QFile file(path);
-    if (S_ISREG(st.st_mode) && file.open(QIODevice::ReadOnly))
-        print += ' ' + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
-    return print;
+    QElapsedTimer clock;
+    clock.start();
+    auto *win = new FileSearchWin;
+    const qint64 opening = clock.elapsed();
+    WIDGET(QLineEdit, win, "searchDirLineEdit")->setText(searchDir);
+    WIDGET(QCheckBox, win, "isFileNameRegularMatch")->setChecked(true);
+    WIDGET(QComboBox, win, "fileNameRe")->setEditText(pattern);
+    clickSearch(win);
+    clock.restart();
+    delete win;
+    return opening + clock.elapsed();
 }
 
 QStringList items(QComboBox *box)
@@ -81,6 +99,12 @@ private slots:
     void readingAppliesTheAddLimits();
     void settingsPathThatIsNoPlainFile_data();
     void settingsPathThatIsNoPlainFile();
+    void nothingBesideTheFileHoldsUpClosing_data();
+    void nothingBesideTheFileHoldsUpClosing();
+    void entriesSwappedInMeanwhileNeverHoldUpNorLeadTheWrite();
+    void fileIsWrittenAsQtWritesIt_data();
+    void fileIsWrittenAsQtWritesIt();
+    void folderReachedThroughALinkIsTheUsersChoice();
 
 private:
     QTemporaryDir m_searchDir;
@@ -217,6 +241,8 @@ void TestHistory::settingsPathThatIsNoPlainFile_data()
     QTest::newRow("a link to a device") << "device";
     QTest::newRow("a file far larger than any history") << "oversized";
     QTest::newRow("a settings folder that cannot be made") << "unwritable";
+    QTest::newRow("a link to a file elsewhere") << "link";
+    QTest::newRow("a link to nothing") << "dangling";
 }
 
 // The window opens with empty lists, and closing it leaves the path as it was.
@@ -241,25 +267,20 @@ void TestHistory::settingsPathThatIsNoPlainFile()
     } else {
         QVERIFY(QDir().mkpath(folder));
     }
-    if (kind == "fifo") {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (kind == "folder") {
-        QVERIFY(QDir().mkpath(path));
-    } else if (kind == "device") {
+    if (kind == "device") {
         // A device of the fixture's own: a write through the link must reach no real one.
         const QString device = deviceDir.filePath(QStringLiteral("null-device"));
         if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
             QSKIP("making a device node needs the right to do so");
         QVERIFY(QFile::link(device, path));
         watched = device;
-    } else if (kind == "oversized") {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[General]\nnamere=kept\nsuffix=");
-        file.write(QByteArray(16 << 20, 'x'));
-        file.write("\n");
+    } else if (kind != "unwritable") {
+        // Content any program of this user's might keep, history keys and all.
+        watched = plantEntry(kind, path, deviceDir.path(), "[General]\nnamere=elsewhere\nsuffix=txt\n");
+        QVERIFY(!watched.isNull());
     }
     const QByteArray before = fingerprint(watched);
+    const QByteArray pathBefore = fingerprint(path);
 
     {
         FileSearchWin win;
@@ -272,7 +293,205 @@ void TestHistory::settingsPathThatIsNoPlainFile()
         QCOMPARE(items(WIDGET(QComboBox, &win, "fileNameRe")), QStringList{kind});
     }
     QCOMPARE(fingerprint(watched), before);
+    QCOMPARE(fingerprint(path), pathBefore);
     QVERIFY(removeFolder());
+}
+
+void TestHistory::nothingBesideTheFileHoldsUpClosing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("saved");
+    // What a writer of the file uses to keep others out, as another program may leave it.
+    QTest::newRow("a folder at the lock path") << "lock folder" << true;
+    QTest::newRow("a named pipe at the lock path") << "lock fifo" << true;
+    QTest::newRow("a lock file of a living process") << "lock held" << true;
+    // Another writer that keeps the folder's lock: this run's history waits a moment, then
+    // goes unsaved.
+    QTest::newRow("a writer that never lets go") << "writer" << false;
+}
+
+void TestHistory::nothingBesideTheFileHoldsUpClosing()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, saved);
+    QVERIFY(m_searchDir.isValid());
+    const QString path = settingsFile();
+    const QString folder = QFileInfo(path).path();
+    QVERIFY(!QFileInfo::exists(folder) || QDir(folder).removeRecursively());
+    QVERIFY(makeFile(path, "[General]\nnamere=before\n"));
+    const QString lockPath = path + QStringLiteral(".lock");
+    int heldFolder = -1;
+    if (kind == "lock folder") {
+        QVERIFY(QDir().mkpath(lockPath));
+    } else if (kind == "lock fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(lockPath).constData(), 0600), 0);
+    } else if (kind == "lock held") {
+        QVERIFY(makeFile(lockPath, QByteArray::number(::getppid()) + "\nhost\nsomeone\n"));
+    } else {
+        heldFolder = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(heldFolder >= 0);
+        QCOMPARE(::flock(heldFolder, LOCK_EX | LOCK_NB), 0);
+    }
+    const auto release = qScopeGuard([heldFolder] {
+        if (heldFolder >= 0)
+            ::close(heldFolder);
+    });
+
+    QVERIFY(openSearchAndClose(m_searchDir.path(), kind) < OPEN_AND_CLOSE_MS);
+    std::unique_ptr<QSettings> settings(openSettings());
+    QCOMPARE(settings->value(QStringLiteral("namere")).toStringList().value(0), saved ? kind : QStringLiteral("before"));
+    QVERIFY(QDir(folder).removeRecursively());
+}
+
+// Another program keeps putting a named pipe, links and files in the settings file's place
+// while windows open and close: none of them may wait on a pipe, and no write may land where
+// a link points.
+void TestHistory::entriesSwappedInMeanwhileNeverHoldUpNorLeadTheWrite()
+{
+    QVERIFY(m_searchDir.isValid());
+    const QString path = settingsFile();
+    const QString folder = QFileInfo(path).path();
+    QVERIFY(!QFileInfo::exists(folder) || QDir(folder).removeRecursively());
+    QVERIFY(QDir().mkpath(folder));
+    TempDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString target = elsewhere.filePath(QStringLiteral("kept.ini"));
+    const QString missing = elsewhere.filePath(QStringLiteral("never-made.ini"));
+    QVERIFY(makeFile(target, "[General]\nnamere=kept\n"));
+    const QByteArray targetBefore = fingerprint(target);
+
+    const QByteArray swapped = QFile::encodeName(path);
+    const QByteArray staged = QFile::encodeName(folder + QStringLiteral("/staged"));
+    const QByteArray targetName = QFile::encodeName(target);
+    const QByteArray missingName = QFile::encodeName(missing);
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        for (int round = 0; !stop.load(); ++round) {
+            ::unlink(staged.constData());
+            bool made = false;
+            switch (round % 4) {
+            case 0:
+                made = ::mkfifo(staged.constData(), 0600) == 0;
+                break;
+            case 1:
+                made = ::symlink(targetName.constData(), staged.constData()) == 0;
+                break;
+            case 2:
+                made = ::symlink(missingName.constData(), staged.constData()) == 0;
+                break;
+            default: {
+                const int fd = ::open(staged.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                made = fd >= 0 && ::write(fd, "[General]\nnamere=plain\n", 23) == 23;
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            }
+            if (made && ::rename(staged.constData(), swapped.constData()) == 0)
+                swaps.fetch_add(1);
+            std::this_thread::yield();
+        }
+    });
+    const auto finish = [&] {
+        stop = true;
+        if (swapper.joinable())
+            swapper.join();
+    };
+    const auto finishOnFailure = qScopeGuard(finish);
+
+    for (int i = 0; i < 60; ++i) {
+        const qint64 took = openSearchAndClose(m_searchDir.path(), QStringLiteral("swap%1").arg(i));
+        QVERIFY2(took < OPEN_AND_CLOSE_MS, qPrintable(QStringLiteral("round %1 took %2 ms").arg(i).arg(took)));
+    }
+    finish();
+    QVERIFY(swaps.load() > 60);
+    QCOMPARE(fingerprint(target), targetBefore);
+    QVERIFY(!QFileInfo::exists(missing) && !QFileInfo(missing).isSymLink());
+    QVERIFY(QDir(folder).removeRecursively());
+}
+
+void TestHistory::fileIsWrittenAsQtWritesIt_data()
+{
+    QTest::addColumn<QByteArray>("before"); // null: no file yet
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("suffixes");
+
+    QTest::newRow("a first file") << QByteArray() << 0 << QStringList{"a", NAME_DEFAULT} << QStringList{"txt"};
+    QTest::newRow("empty lists") << QByteArray("[General]\nnamere=x\n") << 0644 << QStringList() << QStringList();
+    // Keys of other versions or programs, and a file laid out by hand.
+    QTest::newRow("keys and groups of others kept")
+        << QByteArray("; kept by hand\n[General]\nother=1\nnamere=old\n\n[Window]\nsize=@Size(10 20)\n")
+        << 0600 << QStringList{"new"} << QStringList{"md", "doc|docx|ppt"};
+    QTest::newRow("texts that need quoting and escapes")
+        << QByteArray("[General]\nsuffix=\n") << 0640
+        << QStringList{" lead", "a,b", "\"q\"", "back\\slash", "semi;colon", "=eq", "\u00e9\u65e5", "@Invalid()", "tab\there"}
+        << QStringList{"one"};
+}
+
+// The bytes, and the mode, that Qt's own INI writer gives for the same lists from the same file.
+void TestHistory::fileIsWrittenAsQtWritesIt()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, mode);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, suffixes);
+    const QString path = settingsFile();
+    const QString folder = QFileInfo(path).path();
+    QVERIFY(!QFileInfo::exists(folder) || QDir(folder).removeRecursively());
+    TempDir reference;
+    QVERIFY(reference.isValid());
+    const QString referencePath = reference.filePath(QStringLiteral("vextral/filesearch.ini"));
+    if (!before.isNull()) {
+        for (const QString &file : {path, referencePath}) {
+            QVERIFY(makeFile(file, before));
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(mode)), 0);
+        }
+    }
+    {
+        QSettings settings(referencePath, QSettings::IniFormat);
+        settings.setIniCodec("UTF-8");
+        settings.setValue(QStringLiteral("namere"), names);
+        settings.setValue(QStringLiteral("suffix"), suffixes);
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+
+    SearchHistory::save(names, suffixes);
+    QFile written(path);
+    QFile expected(referencePath);
+    QVERIFY(written.open(QIODevice::ReadOnly) && expected.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), expected.readAll());
+    QCOMPARE(written.permissions(), expected.permissions());
+    // Nothing but the file is left in its folder.
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"filesearch.ini"});
+
+    const SearchHistory::Stored stored = SearchHistory::read();
+    QVERIFY(stored.hasNames && stored.hasSuffixes);
+    QCOMPARE(stored.names, names);
+    QCOMPARE(stored.suffixes, suffixes);
+    QVERIFY(QDir(folder).removeRecursively());
+}
+
+// A configuration folder kept elsewhere (a dotfile manager links whole folders) is used: only
+// the file itself and what lies beside it are never followed.
+void TestHistory::folderReachedThroughALinkIsTheUsersChoice()
+{
+    const QString path = settingsFile();
+    const QString folder = QFileInfo(path).path();
+    QVERIFY(!QFileInfo::exists(folder) || QDir(folder).removeRecursively());
+    TempDir kept;
+    QVERIFY(kept.isValid());
+    QVERIFY(makeLink(kept.path(), folder));
+    const auto removeLink = qScopeGuard([&folder] { QFile::remove(folder); });
+
+    SearchHistory::save({"linked"}, {"md"});
+    QVERIFY(QFileInfo(kept.filePath(QStringLiteral("filesearch.ini"))).isFile());
+    QVERIFY(QFileInfo(folder).isSymLink());
+    const SearchHistory::Stored stored = SearchHistory::read();
+    QCOMPARE(stored.names, QStringList{"linked"});
+    QCOMPARE(stored.suffixes, QStringList{"md"});
 }
 
 FILESEARCH_TEST_MAIN(TestHistory)

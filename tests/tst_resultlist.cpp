@@ -3,6 +3,7 @@
 #include "testenvironment.h"
 #include "filehelpers.h"
 #include "filesearchwin.h"
+#include "hiddencharacters.h"
 #include "tempdir.h"
 #include "qtreewidgetsortitem.h"
 #include "searchfiledata.h"
@@ -331,6 +332,9 @@ void TestResultList::toolTipShowsPathAsPlainText_data()
     QTest::newRow("entities") << QStringLiteral("a&lt;b&gt;.txt");
     QTest::newRow("an image") << QStringLiteral("<img src=\"x.png\">.txt");
     QTest::newRow("a newline") << QStringLiteral("two\nlines.txt");
+    QTest::newRow("paragraph and line separators") << HiddenCharacters::forgedLine();
+    QTest::newRow("a right-to-left override") << HiddenCharacters::overriddenSuffix();
+    QTest::newRow("isolates and zero-width characters") << HiddenCharacters::invisible();
 }
 
 void TestResultList::toolTipShowsPathAsPlainText()
@@ -358,6 +362,7 @@ void TestResultList::toolTipShowsPathAsPlainText()
     QVERIFY(row);
     QCOMPARE(row->toolTip(0), path); // the data the actions read stays exact
     QCOMPARE(row->text(0), visibleText(path));
+    QCOMPARE(HiddenCharacters::firstHiddenIn(row->text(0)), -1);
 
     // The path's cell has a place once the view has laid the list out.
     const QModelIndex cell = tree->model()->index(0, 0);
@@ -380,6 +385,8 @@ void TestResultList::toolTipShowsPathAsPlainText()
         shown.setPlainText(label->text());
     QToolTip::hideText();
     QCOMPARE(shown.toPlainText(), visibleText(path));
+    QCOMPARE(shown.blockCount(), 1);
+    QCOMPARE(HiddenCharacters::firstHiddenIn(shown.toRawText()), -1);
     for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
             QVERIFY2(!fragment.fragment().charFormat().isImageFormat(), "the tool tip shows an image");

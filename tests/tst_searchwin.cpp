@@ -377,6 +377,10 @@ void TestSearchWin::enterSearchesAsTheButtonDoes_data()
     QTest::newRow("suffix field, listed once by the history") << "fileSuffixType" << "txt" << false << true << 1;
     QTest::newRow("size field") << "fileSizeGreaterThan" << "300" << false << true << -1;
     QTest::newRow("limit field") << "maxResultNum" << "150" << false << true << -1;
+    QTest::newRow("created-after field") << "createLaterDateTime" << QString() << false << true << -1;
+    QTest::newRow("created-before field") << "createEarlierDateTime" << QString() << false << true << -1;
+    QTest::newRow("modified-after field") << "modifyLaterDateTime" << QString() << false << true << -1;
+    QTest::newRow("modified-before field") << "modifyEarlierDateTime" << QString() << false << true << -1;
     QTest::newRow("a check box") << "isFileSuffixType" << QString() << false << false << -1;
     QTest::newRow("a held key") << "searchDirLineEdit" << QString() << true << false << -1;
 }

@@ -5,8 +5,6 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <algorithm>
-
 QString tranFileSize(qint64 size)
 {
     constexpr qint64 KB = 1024;
@@ -68,27 +66,61 @@ void showFileInExplorer(QString filePath)
         QProcess::startDetached(opener, {file.absolutePath()});
 }
 
-bool hasControlCharacter(const QString &text)
+namespace {
+// Whether a display would not draw the character as a glyph of its own: controls (a newline,
+// an escape, C1 codes) break lines or steer a terminal; line and paragraph separators break
+// lines too; format characters (bidirectional overrides and isolates, zero-width characters,
+// the byte order mark, tags) reorder the text around them or show nothing.
+inline bool isHidden(uint code)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        const ushort code = c.unicode();
-        return code < 0x20 || (code >= 0x7f && code < 0xa0);
-    });
+    if (code < 0xa0)
+        return code < 0x20 || code >= 0x7f;
+    const QChar::Category category = QChar::category(code);
+    return category == QChar::Other_Format || category == QChar::Separator_Line
+           || category == QChar::Separator_Paragraph;
+}
+
+// The character at `at`, which then moves past it: two units for a whole surrogate pair, else
+// one (half a pair stands for itself).
+inline uint takeCharacter(const QChar *&at, const QChar *end)
+{
+    const ushort code = (at++)->unicode();
+    if (QChar::isHighSurrogate(code) && at != end && at->isLowSurrogate())
+        return QChar::surrogateToUcs4(code, (at++)->unicode());
+    return code;
+}
+} // namespace
+
+bool hasHiddenCharacter(const QString &text)
+{
+    const QChar *end = text.constData() + text.size();
+    for (const QChar *at = text.constData(); at != end;) {
+        if (isHidden(takeCharacter(at, end)))
+            return true;
+    }
+    return false;
 }
 
 QString visibleText(const QString &text)
 {
     QString shown;
-    for (const QChar c : text) {
-        const ushort code = c.unicode();
-        if (code < 0x20)
+    shown.reserve(text.size());
+    const QChar *end = text.constData() + text.size();
+    for (const QChar *at = text.constData(); at != end;) {
+        const QChar *start = at;
+        const uint code = takeCharacter(at, end);
+        if (!isHidden(code))
+            shown.append(start, int(at - start));
+        else if (code < 0x20)
             shown += QChar(0x2400 + code); // the Control Pictures block: a newline shows as U+240A
         else if (code == 0x7f)
             shown += QChar(0x2421);
-        else if (code >= 0x80 && code < 0xa0)
+        else if (code < 0xa0)
             shown += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
+        else if (code <= 0xffff)
+            shown += QStringLiteral("\\u%1").arg(code, 4, 16, QLatin1Char('0'));
         else
-            shown += c;
+            shown += QStringLiteral("\\U%1").arg(code, 8, 16, QLatin1Char('0'));
     }
     return shown;
 }

@@ -6,12 +6,15 @@
 // A byte count as the result list shows it: bare bytes up to 1024, then KB, MB or GB.
 QString tranFileSize(qint64 size);
 
-// A name as it may be shown: every control character (a newline, an escape, C1 codes) becomes
-// a visible stand-in, so a name cannot break a line or steer a terminal-like display. Shown
-// only: the clipboard and the file actions keep the exact name.
+// A name as it may be shown: every character that a display would not draw as itself becomes
+// a visible stand-in, so a name can neither break a line, nor reorder what is shown around it,
+// nor hide part of itself. Controls show as Control Pictures (a newline as U+240A) or as
+// "\x85"; line and paragraph separators and format characters (bidirectional controls,
+// zero-width characters) as their code, "\u202e". Shown only: the clipboard and the file
+// actions keep the exact name.
 QString visibleText(const QString &text);
 // Whether visibleText() would change the text: a cheap test for the common name that has none.
-bool hasControlCharacter(const QString &text);
+bool hasHiddenCharacter(const QString &text);
 
 // Asks the desktop's file manager to show the file; returns at once and reports nothing.
 void showFileInExplorer(QString filePath);

@@ -8,13 +8,16 @@
 #include "plaintooltip.h"
 #include "progresswin.h"
 #include "qtreewidgetsortitem.h"
+#include "resultdrag.h"
 #include "resultfeed.h"
+#include "resultlistkeys.h"
 #include "resultrow.h"
 #include "searchfiledata.h"
 #include "searchform.h"
 #include "searchhistory.h"
 #include "sizehintcache.h"
 #include "sortkeycache.h"
+#include "windowplace.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -115,6 +118,7 @@ FileSearchWin::FileSearchWin(QWidget *parent)
     : QMainWindow(parent)
 {
     ui.setupUi(this);
+    m_place = new WindowPlace(this);
 
     ui.fileNameRe->lineEdit()->setPlaceholderText(QStringLiteral(".doc$|.docx$"));
     ui.fileSuffixType->lineEdit()->setPlaceholderText(QStringLiteral("doc|docx|ppt"));
@@ -136,11 +140,12 @@ FileSearchWin::FileSearchWin(QWidget *parent)
     connect(ui.treeWidget->header(), SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
             SLOT(on_sort(int, Qt::SortOrder)));
 
-    // Enter in a text or number field searches as "Search" does. Its returnPressed() is no
+    // Enter in a text, number or time field searches as "Search" does. Its returnPressed() is no
     // trigger: a drop onto the directory field emits it too, and must only change the text.
     auto *searchKeys = new EnterKeyFilter(this);
-    for (QWidget *field : std::initializer_list<QWidget *>{ui.searchDirLineEdit, ui.fileNameRe, ui.fileSuffixType,
-                                                          ui.fileSizeGreaterThan, ui.maxResultNum})
+    for (QWidget *field : std::initializer_list<QWidget *>{
+             ui.searchDirLineEdit, ui.fileNameRe, ui.fileSuffixType, ui.fileSizeGreaterThan, ui.maxResultNum,
+             ui.createLaterDateTime, ui.createEarlierDateTime, ui.modifyLaterDateTime, ui.modifyEarlierDateTime})
         searchKeys->watch(field);
     connect(searchKeys, &EnterKeyFilter::s_enterPressed, this, &FileSearchWin::on_search);
     // A row's file opens on a double-click, or on Enter on the current row; never through
@@ -152,6 +157,7 @@ FileSearchWin::FileSearchWin(QWidget *parent)
         if (QTreeWidgetItem *current = ui.treeWidget->currentItem())
             openFile(current);
     });
+    setUpListGestures();
     // The drop-down lists change only by the history's rules, never by what Enter would add.
     ui.fileNameRe->setInsertPolicy(QComboBox::NoInsert);
     ui.fileSuffixType->setInsertPolicy(QComboBox::NoInsert);
@@ -183,6 +189,7 @@ FileSearchWin::~FileSearchWin()
     // The feed frees the records and rows it still holds when it goes with the window.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     saveHistory();
+    m_place->save();
 }
 
 void FileSearchWin::createWorkThread()
@@ -475,7 +482,7 @@ void FileSearchWin::on_itemClicked(QTreeWidgetItem *item, int column)
     Q_UNUSED(column)
     const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
     if (item && (buttons == Qt::RightButton || buttons == Qt::NoButton)) {
-        showContextMenu();
+        showContextMenu(QCursor::pos());
         return;
     }
     // Shown only: the actions read the exact path from the row.
@@ -483,7 +490,18 @@ void FileSearchWin::on_itemClicked(QTreeWidgetItem *item, int column)
         ui.statusBar->showMessage(visibleText(ResultRow::fullPath(current)));
 }
 
-void FileSearchWin::showContextMenu()
+// The keys of the menu's entries act as the entries do, through the same functions; a row
+// dragged out offers its file, or the checked files, for copying.
+void FileSearchWin::setUpListGestures()
+{
+    auto *keys = new ResultListKeys(ui.treeWidget);
+    connect(keys, &ResultListKeys::s_menuRequested, this, &FileSearchWin::showContextMenu);
+    connect(keys, &ResultListKeys::s_copyRequested, this, &FileSearchWin::copyCurrentFilePath);
+    connect(keys, &ResultListKeys::s_deleteRequested, this, &FileSearchWin::on_delSelectedFiles);
+    new ResultDrag(ui.treeWidget);
+}
+
+void FileSearchWin::showContextMenu(const QPoint &globalPos)
 {
     if (!m_contextMenu) {
         m_contextMenu = new QMenu(this);
@@ -499,7 +517,7 @@ void FileSearchWin::showContextMenu()
         m_contextMenu->addSeparator();
         addEntry(tr("&Delete Selected Files"), &FileSearchWin::on_delSelectedFiles);
     }
-    m_contextMenu->move(QCursor::pos());
+    m_contextMenu->move(globalPos);
     m_contextMenu->show();
 }
 

@@ -19,6 +19,7 @@ class QTreeWidgetItem;
 class ProgressWin;
 class ResultFeed;
 class SearchFileData;
+class WindowPlace;
 struct CmpWalkFileInfo;
 
 // The display form of a path: up to 80 units unchanged, longer ones as head " ... " tail.
@@ -65,7 +66,8 @@ private:
     void flushPending();
     void sendWalkRequest(const WalkRequest &request);
     void showRunningWork();
-    void showContextMenu();
+    void setUpListGestures();
+    void showContextMenu(const QPoint &globalPos);
     void copyCurrentFilePath();
     void showCurrentFile();
     void openFile(QTreeWidgetItem *row);
@@ -76,6 +78,7 @@ private:
     QString m_selectDirPath;
     ProgressWin *m_progressWin = nullptr;
     QMenu *m_contextMenu = nullptr;
+    WindowPlace *m_place = nullptr;
     bool m_isSearchDone = false;
     bool m_isUserCancel = false;
     // Set by the destructor: records still queued to the window are then only freed.

@@ -7,7 +7,7 @@ class QAbstractItemView;
 
 // Shows an item view's tool tips as plain text. Qt takes a tool tip that looks like markup for
 // rich text: a file named "<b>x.txt" would show in bold, "a&lt;b" as "a<b", and an image tag
-// would make the view load the file it names. Control characters show as visible stand-ins.
+// would make the view load the file it names. A name shows as visibleText() makes it.
 // The items' tool-tip data stays as it is; only what is shown differs.
 class PlainToolTip : public QObject
 {

@@ -142,7 +142,7 @@ QTreeWidgetItem *ResultRow::make(const CmpWalkFileInfo &record)
     const QVariant path = compactText(record.filePath);
     // A path of up to 80 units is shown as it is, and then shares the tool tip's data.
     const QString shortPath = getShortFilePath(record.filePath);
-    if (hasControlCharacter(shortPath))
+    if (hasHiddenCharacter(shortPath))
         row->setData(0, Qt::DisplayRole, visibleText(shortPath));
     else
         row->setData(0, Qt::DisplayRole, shortPath.size() == record.filePath.size() ? path : compactText(shortPath));

@@ -22,7 +22,8 @@ public:
     static Change add(QStringList &history, const QString &text, const QString &defaultEntry);
 
     // What the settings file holds, within the limits that adding keeps; a list whose key the
-    // file lacks is marked absent.
+    // file lacks is marked absent. The file is read and written as SettingsFile says: what
+    // cannot be read counts as no file, and a history that cannot be saved is not saved.
     struct Stored
     {
         bool hasNames = false;

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QObject>
 #include <QStatusBar>
 #include <QStringList>
@@ -44,6 +45,32 @@ inline QTreeWidget *resultList(const QObject *window)
 inline QString statusText(const QObject *window)
 {
     return WIDGET(QStatusBar, window, "statusBar")->currentMessage();
+}
+
+// The row whose full path is `path`, or null.
+inline QTreeWidgetItem *rowWithPath(const QTreeWidget *list, const QString &path)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->toolTip(0) == path)
+            return list->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+// A menu's entries as the user meets them: each text ("--" for a separator), followed by
+// " [shortcut]" or " [icon]" where the entry has one.
+inline QStringList menuEntries(const QMenu *menu)
+{
+    QStringList entries;
+    for (const QAction *action : menu->actions()) {
+        QString entry = action->isSeparator() ? QStringLiteral("--") : action->text();
+        if (!action->shortcut().isEmpty())
+            entry += QStringLiteral(" [shortcut]");
+        if (!action->icon().isNull())
+            entry += QStringLiteral(" [icon]");
+        entries << entry;
+    }
+    return entries;
 }
 
 // The "Comment" column of every row, top to bottom.

@@ -34,7 +34,7 @@ public:
         // The home too: a chooser or an opener that starts at home must not list the user's own.
         qputenv("HOME", QFile::encodeName(m_home.path()));
         // Qt resolves these once, on first use: they must be in place before the application.
-        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
             const QString dir = m_home.filePath(QString::fromLatin1(name).toLower());
             QDir().mkpath(dir);
             QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -19,6 +19,8 @@ class DirNode;
 class DirHandles
 {
 public:
+    // kept must exceed the threads that list: a directory opened again takes the place of
+    // one that no listing uses.
     explicit DirHandles(int kept);
     ~DirHandles();
     DirHandles(const DirHandles &) = delete;

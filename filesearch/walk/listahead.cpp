@@ -9,6 +9,10 @@
 #include <sched.h>
 #include <sys/resource.h>
 
+// A directory opened again takes the place of one that no listing uses: each thread that
+// lists uses one at a time.
+static_assert(ListAhead::MAX_OPEN_DIRS > ListAhead::MAX_HELPERS + 1, "room for every listing");
+
 namespace {
 
 // Measured on a tree of 100,000 files. On two cores a single helper and the walk take turns,

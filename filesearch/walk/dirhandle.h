@@ -38,14 +38,18 @@ public:
     void abandoned(DirNode &parent);
 
 private:
-    // The rest with m_lock held.
     void finishOne(DirNode &parent, bool borrowed, bool handUp);
+    // The rest with m_lock held.
     // A place for dir's descriptor, taken from a shallower holder when all are held.
     bool takePlace(DirNode &dir);
     // Frees a place for a directory opened again, taken from any holder but keep that no
     // listing uses.
     bool makeRoom(const DirNode *keep);
-    void evict(size_t holder);
+    // Closes the shallowest holder but keep that no listing uses and is shallower than
+    // shallowerThan; false if there is none.
+    bool evictShallowest(const DirNode *keep, int shallowerThan);
+    // False, and nothing changed, when a listing started to use it meanwhile.
+    bool evict(size_t holder);
     int reopen(DirNode &dir);
     // dir's last subdirectory is open: its descriptor goes, to the nearest ancestor that still
     // waits when that one has none.

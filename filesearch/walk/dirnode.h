@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 #include <sys/types.h>
@@ -75,13 +76,14 @@ private:
     // The deepest of itself and its ancestors below the start that is reached by a link or is
     // the root of a mount; null if there is none.
     const DirNode *m_lastJump = nullptr;
-    // Kept by DirHandles, under its lock: the descriptor that subdirectories are opened
-    // relative to, the subdirectories not yet opened, and the listings using it now.
-    int m_fd = -1;
-    int m_waiting = 0;
-    int m_borrowers = 0;
+    // Kept by DirHandles: the descriptor that subdirectories are opened relative to (changed
+    // under its lock only), the subdirectories not yet opened, and the listings using it now.
+    std::atomic<int> m_fd{-1};
+    std::atomic<int> m_waiting{0};
+    std::atomic<int> m_borrowers{0};
     // An ancestor with every directory between done (none waiting, and none will again, as
     // ancestors are listed before it): the search for the nearest that waits starts there.
+    // Under DirHandles' lock.
     DirNode *m_waitingUp;
 };
 

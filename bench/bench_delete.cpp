@@ -4,6 +4,7 @@
 #include "filesearchwin.h"
 #include "fixturefiles.h"
 #include "modalanswerer.h"
+#include "resultcolumn.h"
 #include "testenvironment.h"
 #include "resultrows.h"
 
@@ -33,7 +34,7 @@ int main(int argc, char *argv[])
         const QString path = QDir(dir.path()).filePath(QStringLiteral("file-%1.txt").arg(i));
         if (!makeFile(path))
             return 1;
-        addResultRow(win, path)->setCheckState(0, Qt::Checked);
+        addResultRow(win, path)->setCheckState(ResultColumn::Path, Qt::Checked);
     }
     QCoreApplication::processEvents();
 

@@ -12,6 +12,7 @@
 //   4. with --walk DIR, a real search of DIR (one folder of files) timed the same way.
 
 #include "filesearchwin.h"
+#include "resultcolumn.h"
 #include "searchfiledata.h"
 #include "resultrows.h"
 #include "searchwindow.h"
@@ -169,7 +170,7 @@ void prepare(FileSearchWin &win, const QString &dir)
 bool allChecked(QTreeWidget *list, Qt::CheckState state)
 {
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        if (list->topLevelItem(i)->checkState(0) != state)
+        if (list->topLevelItem(i)->checkState(ResultColumn::Path) != state)
             return false;
     }
     return true;

@@ -50,3 +50,12 @@ bool HostWindow::invokeMain(QWidget *, int code, void *)
         statusBar()->showMessage(tr("Plug-in asked for action %1").arg(code));
     return true;
 }
+
+QWidget *HostWindow::shownPluginWindow() const
+{
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() && child->isVisible())
+            return child;
+    }
+    return nullptr;
+}

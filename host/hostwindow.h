@@ -23,6 +23,9 @@ public:
     // The editor's action callback: code 7 is a plug-in window announcing itself.
     bool invokeMain(QWidget *window, int code, void *data);
 
+    // A shown window that a plug-in made as a child of this one, or null.
+    QWidget *shownPluginWindow() const;
+
 private:
     QMenu *m_pluginMenu;
 };

@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what building, running and testing need.
-# Usage: scripts/install-deps.sh [--bench]
+# Usage: scripts/install-deps.sh [--bench] [--package] [--chroot]
 #   --bench adds what the benchmarks compare against and profile with: fd (a parallel finder),
 #   strace and perf.
+#   --package adds what scripts/package.sh needs: the Debian package tools CPack calls
+#   (dpkg-shlibdeps, file) and the checkers (lintian, desktop-file-validate, appstreamcli).
+#   --chroot adds debootstrap, for scripts/check-install.sh.
 set -eu
 
 packages=(cmake make g++ qtbase5-dev qtbase5-dev-tools xvfb xauth findutils libx11-dev libxtst-dev)
-[ "${1:-}" = "--bench" ] && packages+=(fd-find strace linux-perf)
+for option in "$@"; do
+  case "$option" in
+    --bench) packages+=(fd-find strace linux-perf) ;;
+    --package) packages+=(dpkg-dev file gzip lintian desktop-file-utils appstream) ;;
+    --chroot) packages+=(debootstrap wget) ;;
+    *) echo "install-deps.sh: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

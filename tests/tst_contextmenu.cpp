@@ -6,6 +6,7 @@
 #include "filesearchwin.h"
 #include "fixturefiles.h"
 #include "hiddencharacters.h"
+#include "resultcolumn.h"
 #include "resultrows.h"
 #include "argumentrecorder.h"
 #include "modalanswerer.h"
@@ -175,7 +176,7 @@ void TestContextMenu::pressRules()
         QCOMPARE(statusText(&f.win), QString());
     } else {
         QVERIFY(!f.menu());
-        QCOMPARE(statusText(&f.win), f.second->toolTip(0));
+        QCOMPARE(statusText(&f.win), f.second->toolTip(ResultColumn::Path));
     }
 }
 
@@ -205,10 +206,10 @@ void TestContextMenu::copyPutsTheFullPathOfThePressedRowOnTheClipboard()
 
     f.openMenuOn(f.second);
     f.entry("&Copy FilePath")->trigger();
-    const QString full = f.second->toolTip(0);
+    const QString full = f.second->toolTip(ResultColumn::Path);
     QVERIFY(full.size() > 80);
     QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Clipboard), full);
-    QVERIFY(f.second->text(0) != full);
+    QVERIFY(f.second->text(ResultColumn::Path) != full);
 }
 
 void TestContextMenu::statusShowsHiddenCharactersVisiblyAndCopyKeepsThem_data()
@@ -246,14 +247,14 @@ void TestContextMenu::selectEntriesCheckAndUncheckEveryRow()
 {
     Fixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.win));
-    f.second->setCheckState(0, Qt::Checked);
+    f.second->setCheckState(ResultColumn::Path, Qt::Checked);
     f.openMenuOn(f.first);
     f.entry("&Select All")->trigger();
-    QCOMPARE(f.first->checkState(0), Qt::Checked);
-    QCOMPARE(f.second->checkState(0), Qt::Checked);
+    QCOMPARE(f.first->checkState(ResultColumn::Path), Qt::Checked);
+    QCOMPARE(f.second->checkState(ResultColumn::Path), Qt::Checked);
     f.entry("&Select None")->trigger();
-    QCOMPARE(f.first->checkState(0), Qt::Unchecked);
-    QCOMPARE(f.second->checkState(0), Qt::Unchecked);
+    QCOMPARE(f.first->checkState(ResultColumn::Path), Qt::Unchecked);
+    QCOMPARE(f.second->checkState(ResultColumn::Path), Qt::Unchecked);
 }
 
 // The file manager is asked over the session bus; a stub dbus-send on PATH stands in for it and
@@ -280,9 +281,9 @@ void TestContextMenu::showEntryReachesTheFileManager()
 
     QTRY_VERIFY(!recordedArguments(stub).isEmpty());
     const QString received = QString::fromUtf8(recordedArguments(stub).join('\n'));
-    QVERIFY2(received.contains(QUrl::fromLocalFile(f.second->toolTip(0)).toString(QUrl::FullyEncoded)),
+    QVERIFY2(received.contains(QUrl::fromLocalFile(f.second->toolTip(ResultColumn::Path)).toString(QUrl::FullyEncoded)),
              qPrintable(received));
-    QVERIFY(!received.contains(QUrl::fromLocalFile(f.first->toolTip(0)).toString(QUrl::FullyEncoded)));
+    QVERIFY(!received.contains(QUrl::fromLocalFile(f.first->toolTip(ResultColumn::Path)).toString(QUrl::FullyEncoded)));
 }
 
 void TestContextMenu::deleteEntryReachesTheDeletion()
@@ -333,7 +334,7 @@ void TestContextMenu::openingGestures()
         QTest::keyClick(f.list, keypad ? Qt::Key_Enter : Qt::Key_Return, keypad ? Qt::KeypadModifier : Qt::NoModifier);
     }
 
-    const QString secondPath = f.second->toolTip(0);
+    const QString secondPath = f.second->toolTip(ResultColumn::Path);
     QString expected;
     if (opens)
         expected = QStringLiteral("Cannot open %1 : xdg-open could not be started .").arg(secondPath);

@@ -2,6 +2,7 @@
 
 #include "testenvironment.h"
 #include "progresswin.h"
+#include "resultcolumn.h"
 #include "resultrow.h"
 #include "resultrows.h"
 #include "filehelpers.h"
@@ -41,9 +42,9 @@ public:
     {
         connect(resultList(&win)->model(), &QAbstractItemModel::dataChanged, this,
                 [this, &win](const QModelIndex &topLeft) {
-                    if (topLeft.column() != 4)
+                    if (topLeft.column() != ResultColumn::Comment)
                         return;
-                    order << topLeft.siblingAtColumn(0).data(Qt::ToolTipRole).toString();
+                    order << topLeft.siblingAtColumn(ResultColumn::Path).data(Qt::ToolTipRole).toString();
                     if (order.size() == 1)
                         firstFileDone(win);
                 });
@@ -123,7 +124,7 @@ void TestDelete::addThreeCheckedFiles(FileSearchWin &win)
         const QString path = dir.filePath(name);
         QVERIFY(makeFile(path, "x"));
         m_files << path;
-        addResultRow(&win, path)->setCheckState(0, Qt::Checked);
+        addResultRow(&win, path)->setCheckState(ResultColumn::Path, Qt::Checked);
     }
 }
 
@@ -187,9 +188,9 @@ void TestDelete::yesDeletesCheckedFilesAndASecondRunFailsThemAll()
     QCOMPARE(statusText(&win), QString("Select 3 files, Delete 3 files, failed 0 files ."));
     QCOMPARE(list->topLevelItemCount(), 4);
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(list->topLevelItem(i)->checkState(0), Qt::Checked);
+        QCOMPARE(list->topLevelItem(i)->checkState(ResultColumn::Path), Qt::Checked);
     QVERIFY(!win.findChild<ProgressWin *>());
-    QCOMPARE(list->header()->sectionResizeMode(4), QHeaderView::ResizeToContents);
+    QCOMPARE(list->header()->sectionResizeMode(ResultColumn::Comment), QHeaderView::ResizeToContents);
 
     // The same rows, still checked, now name files that are gone.
     ModalAnswerer yes(QMessageBox::Yes);
@@ -208,14 +209,14 @@ void TestDelete::sortedListIsDeletedTopDown()
     for (const auto &file : files) {
         const QString path = dir.filePath(file.first);
         QVERIFY(makeFile(path, "x"));
-        addResultRow(&win, path, file.second)->setCheckState(0, Qt::Checked);
+        addResultRow(&win, path, file.second)->setCheckState(ResultColumn::Path, Qt::Checked);
         m_files << path;
     }
     QTreeWidget *list = resultList(&win);
-    list->header()->setSortIndicator(1, Qt::AscendingOrder); // as a click on "File Size" does
+    list->header()->setSortIndicator(ResultColumn::Size, Qt::AscendingOrder); // as a click on "File Size" does
     QStringList listed;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
-        listed << list->topLevelItem(i)->toolTip(0);
+        listed << list->topLevelItem(i)->toolTip(ResultColumn::Path);
     QVERIFY2(listed != m_files, "sorting must change the order for this test to show anything");
 
     DeletionTrace trace(win);
@@ -345,8 +346,8 @@ void TestDelete::removesExactlyTheCheckedPaths()
     QVERIFY(makeLink(target, link));
     const QString becameDir = dir.filePath("now-a-dir");
     QVERIFY(makeDir(becameDir + "/inside"));
-    addResultRow(&win, link)->setCheckState(0, Qt::Checked);
-    addResultRow(&win, becameDir)->setCheckState(0, Qt::Checked);
+    addResultRow(&win, link)->setCheckState(ResultColumn::Path, Qt::Checked);
+    addResultRow(&win, becameDir)->setCheckState(ResultColumn::Path, Qt::Checked);
 
     ModalAnswerer yes(QMessageBox::Yes);
     deleteChecked(win);
@@ -380,9 +381,9 @@ void TestDelete::undecodableNameIsNeverAddressed()
     search(&win, m_dir->path());
     QTreeWidget *list = resultList(&win);
     QCOMPARE(list->topLevelItemCount(), 1);
-    QCOMPARE(list->topLevelItem(0)->toolTip(0), lookalike);
+    QCOMPARE(list->topLevelItem(0)->toolTip(ResultColumn::Path), lookalike);
 
-    list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    list->topLevelItem(0)->setCheckState(ResultColumn::Path, Qt::Checked);
     ModalAnswerer yes(QMessageBox::Yes);
     deleteChecked(win);
     QVERIFY(yes.answered());
@@ -414,7 +415,7 @@ void TestDelete::onlyTheFoundFileIsRemoved()
     QTreeWidget *list = resultList(&win);
     QCOMPARE(list->topLevelItemCount(), 1);
     QCOMPARE(ResultRow::fullPath(list->topLevelItem(0)), found);
-    list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    list->topLevelItem(0)->setCheckState(ResultColumn::Path, Qt::Checked);
 
     // rename(2) itself: Qt's renaming never replaces an existing file.
     const auto rename = [&root](const char *from, const char *to) {
@@ -455,7 +456,7 @@ void TestDelete::aNameStartsNoLineOfTheLog()
     FileSearchWin win;
     const QString odd = m_dir->filePath(name);
     QVERIFY(makeFile(odd, "x"));
-    addResultRow(&win, odd)->setCheckState(0, Qt::Checked);
+    addResultRow(&win, odd)->setCheckState(ResultColumn::Path, Qt::Checked);
 
     DeletionTrace trace(win);
     ModalAnswerer yes(QMessageBox::Yes);

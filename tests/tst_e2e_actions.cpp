@@ -7,6 +7,7 @@
 #include "hostsession.h"
 #include "modalanswerer.h"
 #include "argumentrecorder.h"
+#include "resultcolumn.h"
 #include "scopedenvironment.h"
 #include "fixturefiles.h"
 #include "searchwindow.h"
@@ -110,7 +111,7 @@ void TestE2eActions::copyAndDeleteThroughTheMenu()
 
     QTreeWidgetItem *longRow = rowOf(longPath);
     QVERIFY(longRow);
-    QVERIFY(longRow->text(0) != longPath);
+    QVERIFY(longRow->text(ResultColumn::Path) != longPath);
     QGuiApplication::clipboard()->clear();
     useMenuEntry(longRow, "&Copy FilePath");
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), longPath);
@@ -119,7 +120,7 @@ void TestE2eActions::copyAndDeleteThroughTheMenu()
     QVERIFY(doomedRow);
     m_list->setCurrentItem(doomedRow);
     QTest::keyClick(m_list, Qt::Key_Space);
-    QCOMPARE(doomedRow->checkState(0), Qt::Checked);
+    QCOMPARE(doomedRow->checkState(ResultColumn::Path), Qt::Checked);
     ModalAnswerer yes(QMessageBox::Yes);
     useMenuEntry(doomedRow, "&Delete Selected Files");
     QTRY_VERIFY(yes.answered());
@@ -128,8 +129,8 @@ void TestE2eActions::copyAndDeleteThroughTheMenu()
     QVERIFY(!QFile::exists(doomed));
     QVERIFY(QFile::exists(kept));
     QVERIFY(QFile::exists(longPath));
-    QCOMPARE(doomedRow->text(4), QString("del success "));
-    QCOMPARE(rowOf(kept)->text(4), QString());
+    QCOMPARE(doomedRow->text(ResultColumn::Comment), QString("del success "));
+    QCOMPARE(rowOf(kept)->text(ResultColumn::Comment), QString());
 }
 
 // The found file's folder is swapped for a link to another folder after the search: deleting the
@@ -151,7 +152,7 @@ void TestE2eActions::deletionAfterTheFolderWasSwappedSparesTheOtherFile()
     QVERIFY(row);
     m_list->setCurrentItem(row);
     QTest::keyClick(m_list, Qt::Key_Space);
-    QCOMPARE(row->checkState(0), Qt::Checked);
+    QCOMPARE(row->checkState(ResultColumn::Path), Qt::Checked);
 
     QVERIFY(root.rename("tree/sub", "tree/sub.orig"));
     QVERIFY(makeLink(root.filePath("outside"), root.filePath("tree/sub")));
@@ -160,7 +161,7 @@ void TestE2eActions::deletionAfterTheFolderWasSwappedSparesTheOtherFile()
     useMenuEntry(row, "&Delete Selected Files");
     QTRY_VERIFY(yes.answered());
     QTRY_COMPARE(status->currentMessage(), QString("Select 1 files, Delete 0 files, failed 1 files ."));
-    QCOMPARE(row->text(4), QString("del failed "));
+    QCOMPARE(row->text(ResultColumn::Comment), QString("del failed "));
     QFile survivor(precious);
     QVERIFY(survivor.open(QIODevice::ReadOnly));
     QCOMPARE(survivor.readAll(), QByteArray("PRECIOUS"));
@@ -227,9 +228,9 @@ void TestE2eActions::deleteAllInTheSharedFolder(const QString &tree)
     useMenuEntry(notes, "&Delete Selected Files");
     QTRY_VERIFY(yes.answered());
     QTRY_COMPARE(status->currentMessage(), QString("Select 3 files, Delete 1 files, failed 2 files ."));
-    QCOMPARE(notes->text(4), QString("del success "));
+    QCOMPARE(notes->text(ResultColumn::Comment), QString("del success "));
     for (const QString &path : planted)
-        QCOMPARE(rowOf(path)->text(4), QString("del failed "));
+        QCOMPARE(rowOf(path)->text(ResultColumn::Comment), QString("del failed "));
 }
 
 void TestE2eActions::doubleClickOpensTheFile_data()

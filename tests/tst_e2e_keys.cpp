@@ -7,6 +7,7 @@
 #include "hostsession.h"
 #include "modalanswerer.h"
 #include "fixturefiles.h"
+#include "resultcolumn.h"
 #include "scopedenvironment.h"
 #include "searchwindow.h"
 #include "x11input.h"
@@ -169,7 +170,7 @@ void TestE2eKeys::copyKeyCopiesTheFullPath()
 {
     QTreeWidgetItem *row = rowOf(m_longPath);
     QVERIFY(row);
-    QVERIFY(row->text(0) != m_longPath);
+    QVERIFY(row->text(ResultColumn::Path) != m_longPath);
     m_list->setCurrentItem(row);
     // An editor's own Copy, bound for the whole application, must not take the list's key.
     QShortcut hostCopy(QKeySequence::Copy, m_win->parentWidget());
@@ -190,7 +191,7 @@ void TestE2eKeys::deleteKeyAsksThenDeletesTheCheckedFile()
     m_list->setFocus();
     QTreeWidgetItem *row = rowOf(doomed);
     QVERIFY(row);
-    row->setCheckState(0, Qt::Checked);
+    row->setCheckState(ResultColumn::Path, Qt::Checked);
     m_list->setCurrentItem(rowOf(m_longPath)); // the current row is not what goes
 
     ModalAnswerer yes(QMessageBox::Yes);

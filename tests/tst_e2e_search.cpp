@@ -5,6 +5,7 @@
 #include "fixturefiles.h"
 #include "hostwindow.h"
 #include "pluginloader.h"
+#include "resultcolumn.h"
 #include "searchwindow.h"
 
 #include <QAbstractButton>
@@ -99,9 +100,9 @@ void TestE2eSearch::searchFromTheHostsAction()
     // The search has ended inside the click: its status text is up and every row is in.
     QCOMPARE(status->currentMessage(), QStringLiteral("Found 2 files ."));
     QCOMPARE(list->topLevelItemCount(), 2);
-    QCOMPARE(list->topLevelItem(0)->toolTip(0), root + "/one.txt");
-    QCOMPARE(list->topLevelItem(1)->toolTip(0), root + "/inner/two.txt");
-    QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("4"));
+    QCOMPARE(list->topLevelItem(0)->toolTip(ResultColumn::Path), root + "/one.txt");
+    QCOMPARE(list->topLevelItem(1)->toolTip(ResultColumn::Path), root + "/inner/two.txt");
+    QCOMPARE(list->topLevelItem(1)->text(ResultColumn::Size), QStringLiteral("4"));
 
     closeWindow(win, host, plugin);
 }

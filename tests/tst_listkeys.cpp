@@ -6,6 +6,7 @@
 #include "filesearchwin.h"
 #include "fixturefiles.h"
 #include "modalanswerer.h"
+#include "resultcolumn.h"
 #include "resultrow.h"
 #include "resultrows.h"
 #include "searchwindow.h"
@@ -167,7 +168,7 @@ void TestListKeys::keyboardMenuIsTheRightPressMenu()
 
     QGuiApplication::clipboard()->clear();
     pressed->actions().at(2)->trigger();
-    QCOMPARE(QGuiApplication::clipboard()->text(), f.list->topLevelItem(0)->toolTip(0));
+    QCOMPARE(QGuiApplication::clipboard()->text(), f.list->topLevelItem(0)->toolTip(ResultColumn::Path));
     pressed->close();
 }
 
@@ -179,8 +180,8 @@ void TestListKeys::copyKeysCopyTheFullPath()
     QVERIFY(QTest::qWaitForWindowExposed(&f.win));
     QTreeWidgetItem *second = f.list->topLevelItem(1);
     f.list->setCurrentItem(second);
-    const QString full = second->toolTip(0);
-    QVERIFY(full.size() > 80 && second->text(0) != full);
+    const QString full = second->toolTip(ResultColumn::Path);
+    QVERIFY(full.size() > 80 && second->text(ResultColumn::Path) != full);
 
     // The fault this guards against, shown on a plain view holding the same row.
     QTreeWidget plain;
@@ -190,7 +191,7 @@ void TestListKeys::copyKeysCopyTheFullPath()
     plain.setCurrentItem(plain.topLevelItem(0));
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(&plain, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QGuiApplication::clipboard()->text(), second->text(0));
+    QCOMPARE(QGuiApplication::clipboard()->text(), second->text(ResultColumn::Path));
 
     const QList<QKeySequence> bindings = QKeySequence::keyBindings(QKeySequence::Copy);
     QVERIFY(bindings.contains(QKeySequence(Qt::CTRL | Qt::Key_C)));
@@ -244,7 +245,7 @@ void TestListKeys::deleteKeyDeletesTheCheckedFilesAfterTheQuestion()
     for (int i = 0; i < checked.size(); ++i) {
         files << dir.filePath(QStringLiteral("%1.txt").arg(QChar('a' + i)));
         QVERIFY(makeFile(files.last(), "x"));
-        addResultRow(&f.win, files.last())->setCheckState(0, checked[i] ? Qt::Checked : Qt::Unchecked);
+        addResultRow(&f.win, files.last())->setCheckState(ResultColumn::Path, checked[i] ? Qt::Checked : Qt::Unchecked);
     }
     f.list->setCurrentItem(f.list->topLevelItem(1));
 
@@ -269,7 +270,7 @@ void TestListKeys::deleteKeyIsRefusedWhileASearchRuns()
     QVERIFY(makeFile(file, "x"));
     Fixture f(0);
     QVERIFY(QTest::qWaitForWindowExposed(&f.win));
-    addResultRow(&f.win, file)->setCheckState(0, Qt::Checked);
+    addResultRow(&f.win, file)->setCheckState(ResultColumn::Path, Qt::Checked);
     prepareSearch(&f.win, dir.path(), QStringLiteral("none"));
 
     WorkerBlocker blocker(&f.win);
@@ -278,7 +279,7 @@ void TestListKeys::deleteKeyIsRefusedWhileASearchRuns()
     QTimer::singleShot(0, &f.win, [&] {
         hideProgressWithEscape(&f.win);
         // The search cleared the list; a row checked now would be what a deletion takes.
-        addResultRow(&f.win, file)->setCheckState(0, Qt::Checked);
+        addResultRow(&f.win, file)->setCheckState(ResultColumn::Path, Qt::Checked);
         f.list->setFocus();
         QTest::keyClick(f.list, Qt::Key_Delete);
         pressed = true;

@@ -4,6 +4,7 @@
 #include "testenvironment.h"
 #include "filesearchwin.h"
 #include "fixturefiles.h"
+#include "resultcolumn.h"
 #include "resultdrag.h"
 #include "resultrows.h"
 #include "searchwindow.h"
@@ -99,7 +100,7 @@ void TestResultDrag::offeredFilesKeepTheirNames()
     QTreeWidget *list = resultList(&win);
     QCOMPARE(list->topLevelItemCount(), 1);
     QTreeWidgetItem *row = list->topLevelItem(0);
-    const QString path = row->toolTip(0);
+    const QString path = row->toolTip(ResultColumn::Path);
     QCOMPARE(QFile::encodeName(path), bytes);
 
     const std::unique_ptr<QMimeData> data(ResultDrag::mimeData(ResultDrag::draggedPaths(list, row)));
@@ -136,7 +137,7 @@ void TestResultDrag::checkedRowTakesAllCheckedRows()
     FileSearchWin win;
     for (const QString name : {"a", "b", "c", "d"}) {
         QTreeWidgetItem *row = addResultRow(&win, "/data/" + name + ".txt");
-        row->setCheckState(0, name == "b" || name == "d" ? Qt::Checked : Qt::Unchecked);
+        row->setCheckState(ResultColumn::Path, name == "b" || name == "d" ? Qt::Checked : Qt::Unchecked);
     }
     QTreeWidget *list = resultList(&win);
     const QStringList paths = ResultDrag::draggedPaths(list, list->topLevelItem(dragged));
@@ -207,7 +208,7 @@ void TestResultDrag::pressesAndDrags()
     if (drag) {
         QCOMPARE(drag->supportedActions(), Qt::CopyAction);
         QCOMPARE(drag->defaultAction(), Qt::CopyAction);
-        QCOMPARE(drag->mimeData()->text(), pressed->toolTip(0));
+        QCOMPARE(drag->mimeData()->text(), pressed->toolTip(ResultColumn::Path));
         QCOMPARE(list->currentItem(), pressed);
     }
     auto *popup = win.findChild<QMenu *>();
@@ -215,7 +216,7 @@ void TestResultDrag::pressesAndDrags()
     if (popup)
         popup->close();
     // The press's rules hold whether or not it became a drag; a drag opens nothing.
-    QCOMPARE(statusText(&win), menu ? QString() : pressed->toolTip(0));
+    QCOMPARE(statusText(&win), menu ? QString() : pressed->toolTip(ResultColumn::Path));
 }
 
 FILESEARCH_TEST_MAIN(TestResultDrag)

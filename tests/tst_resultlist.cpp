@@ -4,6 +4,7 @@
 #include "filehelpers.h"
 #include "filesearchwin.h"
 #include "hiddencharacters.h"
+#include "resultcolumn.h"
 #include "tempdir.h"
 #include "qtreewidgetsortitem.h"
 #include "searchfiledata.h"
@@ -87,7 +88,7 @@ QList<int> rowOrder(QTreeWidget *tree)
 {
     QList<int> order;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        const QString path = tree->topLevelItem(i)->toolTip(0);
+        const QString path = tree->topLevelItem(i)->toolTip(ResultColumn::Path);
         for (int r = 0; r < RECORDS.size(); ++r) {
             if (RECORDS[r].path == path)
                 order << r;
@@ -133,18 +134,18 @@ void TestResultList::rowsFromRecords()
         QCOMPARE(item->type(), 1000);
         QVERIFY(dynamic_cast<QTreeWidgetSortItem *>(item));
         QCOMPARE(item->childCount(), 0);
-        QCOMPARE(item->text(0), r.path.size() > 80 ? r.path.left(15) + " ... " + r.path.right(60) : r.path);
-        QCOMPARE(item->toolTip(0), r.path);
-        QCOMPARE(item->data(0, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-        QCOMPARE(item->data(1, Qt::UserRole + 1).type(), QVariant::LongLong);
-        QCOMPARE(item->data(1, Qt::UserRole + 1).toLongLong(), r.size);
-        QCOMPARE(item->text(2), timeText(r.create));
-        QCOMPARE(item->text(3), timeText(r.modify));
-        QCOMPARE(item->text(4), QString());
-        QVERIFY(item->toolTip(1).isEmpty());
+        QCOMPARE(item->text(ResultColumn::Path), r.path.size() > 80 ? r.path.left(15) + " ... " + r.path.right(60) : r.path);
+        QCOMPARE(item->toolTip(ResultColumn::Path), r.path);
+        QCOMPARE(item->data(ResultColumn::Path, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(item->data(ResultColumn::Size, Qt::UserRole + 1).type(), QVariant::LongLong);
+        QCOMPARE(item->data(ResultColumn::Size, Qt::UserRole + 1).toLongLong(), r.size);
+        QCOMPARE(item->text(ResultColumn::Created), timeText(r.create));
+        QCOMPARE(item->text(ResultColumn::Modified), timeText(r.modify));
+        QCOMPARE(item->text(ResultColumn::Comment), QString());
+        QVERIFY(item->toolTip(ResultColumn::Size).isEmpty());
     }
-    QCOMPARE(tree->topLevelItem(0)->text(1), QStringLiteral("2.00 KB"));
-    QCOMPARE(tree->topLevelItem(2)->text(1), QStringLiteral("0"));
+    QCOMPARE(tree->topLevelItem(0)->text(ResultColumn::Size), QStringLiteral("2.00 KB"));
+    QCOMPARE(tree->topLevelItem(2)->text(ResultColumn::Size), QStringLiteral("0"));
 }
 
 void TestResultList::sortByHeader_data()
@@ -183,7 +184,7 @@ void TestResultList::sortByHeader()
     fill(win);
     QHeaderView *header = tree->header();
     // Sections are sized to the 80-character paths by a delayed layout; click only after it.
-    QTRY_VERIFY(header->sectionSize(0) > 300);
+    QTRY_VERIFY(header->sectionSize(ResultColumn::Path) > 300);
     if (presortSection >= 0)
         clickSection(header, presortSection);
     for (int i = 0; i < clicks; ++i)
@@ -201,16 +202,16 @@ void TestResultList::checkAllNoneAndClear()
     auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
     QVERIFY(QMetaObject::invokeMethod(&win, "on_selectAll")); // empty list: nothing to do
     fill(win);
-    tree->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    tree->topLevelItem(1)->setCheckState(ResultColumn::Path, Qt::Checked);
 
     QVERIFY(QMetaObject::invokeMethod(&win, "on_selectAll"));
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        QCOMPARE(tree->topLevelItem(i)->checkState(0), Qt::Checked);
+        QCOMPARE(tree->topLevelItem(i)->checkState(ResultColumn::Path), Qt::Checked);
     QVERIFY(QMetaObject::invokeMethod(&win, "on_selectNone"));
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        QCOMPARE(tree->topLevelItem(i)->checkState(0), Qt::Unchecked);
+        QCOMPARE(tree->topLevelItem(i)->checkState(ResultColumn::Path), Qt::Unchecked);
 
-    tree->header()->setSortIndicator(1, Qt::DescendingOrder);
+    tree->header()->setSortIndicator(ResultColumn::Size, Qt::DescendingOrder);
     QTest::mouseClick(WIDGET(QWidget, &win, "pushButton_4"), Qt::LeftButton);
     QCOMPARE(tree->topLevelItemCount(), 0);
     QCOMPARE(tree->header()->sortIndicatorSection(), 1);
@@ -223,15 +224,15 @@ void TestResultList::checkAllNoneLeaveOtherStates()
     FileSearchWin win;
     auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
     fill(win);
-    tree->topLevelItem(0)->setCheckState(0, Qt::PartiallyChecked);
-    tree->topLevelItem(3)->setCheckState(0, Qt::PartiallyChecked);
+    tree->topLevelItem(0)->setCheckState(ResultColumn::Path, Qt::PartiallyChecked);
+    tree->topLevelItem(3)->setCheckState(ResultColumn::Path, Qt::PartiallyChecked);
     QSignalSpy changed(tree->model(), &QAbstractItemModel::dataChanged);
 
     // Only rows reading 0 become 2, and the view learns of every row that changed.
     QVERIFY(QMetaObject::invokeMethod(&win, "on_selectAll"));
     const QList<Qt::CheckState> afterAll{Qt::PartiallyChecked, Qt::Checked, Qt::Checked, Qt::PartiallyChecked};
     for (int i = 0; i < afterAll.size(); ++i)
-        QCOMPARE(tree->topLevelItem(i)->checkState(0), afterAll[i]);
+        QCOMPARE(tree->topLevelItem(i)->checkState(ResultColumn::Path), afterAll[i]);
     QVERIFY(!changed.isEmpty());
     for (int row : {1, 2}) {
         const bool announced = std::any_of(changed.begin(), changed.end(), [row](const QList<QVariant> &args) {
@@ -244,7 +245,7 @@ void TestResultList::checkAllNoneLeaveOtherStates()
     QVERIFY(QMetaObject::invokeMethod(&win, "on_selectNone"));
     const QList<Qt::CheckState> afterNone{Qt::PartiallyChecked, Qt::Unchecked, Qt::Unchecked, Qt::PartiallyChecked};
     for (int i = 0; i < afterNone.size(); ++i)
-        QCOMPARE(tree->topLevelItem(i)->checkState(0), afterNone[i]);
+        QCOMPARE(tree->topLevelItem(i)->checkState(ResultColumn::Path), afterNone[i]);
 }
 
 void TestResultList::checkBoxOfARowToggles()
@@ -254,7 +255,7 @@ void TestResultList::checkBoxOfARowToggles()
     QVERIFY(QTest::qWaitForWindowExposed(&win));
     auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
     fill(win);
-    const QModelIndex cell = tree->model()->index(1, 0);
+    const QModelIndex cell = tree->model()->index(1, ResultColumn::Path);
     QTRY_VERIFY(!tree->visualRect(cell).isEmpty());
     QStyleOptionViewItem option;
     option.initFrom(tree->viewport());
@@ -263,10 +264,10 @@ void TestResultList::checkBoxOfARowToggles()
     const QPoint box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree).center();
 
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box);
-    QCOMPARE(tree->topLevelItem(1)->checkState(0), Qt::Checked);
-    QCOMPARE(tree->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    QCOMPARE(tree->topLevelItem(1)->checkState(ResultColumn::Path), Qt::Checked);
+    QCOMPARE(tree->topLevelItem(0)->checkState(ResultColumn::Path), Qt::Unchecked);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, box);
-    QCOMPARE(tree->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    QCOMPARE(tree->topLevelItem(1)->checkState(ResultColumn::Path), Qt::Unchecked);
 }
 
 void TestResultList::sortByPathMatchesStringCompare()
@@ -306,7 +307,7 @@ void TestResultList::sortByPathMatchesStringCompare()
         });
         QStringList shown;
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            shown << tree->topLevelItem(i)->toolTip(0);
+            shown << tree->topLevelItem(i)->toolTip(ResultColumn::Path);
         QCOMPARE(shown, expected);
     }
 }
@@ -322,7 +323,7 @@ void TestResultList::longBacklogEndsWithEveryRow()
     deliver(&win, endMarker());
     QTRY_COMPARE(tree->topLevelItemCount(), count);
     for (int i = 0; i < count; i += 997)
-        QCOMPARE(tree->topLevelItem(i)->toolTip(0), QStringLiteral("/backlog/file%1.txt").arg(i));
+        QCOMPARE(tree->topLevelItem(i)->toolTip(ResultColumn::Path), QStringLiteral("/backlog/file%1.txt").arg(i));
 }
 
 void TestResultList::toolTipShowsPathAsPlainText_data()
@@ -360,12 +361,12 @@ void TestResultList::toolTipShowsPathAsPlainText()
     deliver(&win, endMarker());
     QTreeWidgetItem *row = tree->topLevelItem(0);
     QVERIFY(row);
-    QCOMPARE(row->toolTip(0), path); // the data the actions read stays exact
-    QCOMPARE(row->text(0), visibleText(path));
-    QCOMPARE(HiddenCharacters::firstHiddenIn(row->text(0)), -1);
+    QCOMPARE(row->toolTip(ResultColumn::Path), path); // the data the actions read stays exact
+    QCOMPARE(row->text(ResultColumn::Path), visibleText(path));
+    QCOMPARE(HiddenCharacters::firstHiddenIn(row->text(ResultColumn::Path)), -1);
 
     // The path's cell has a place once the view has laid the list out.
-    const QModelIndex cell = tree->model()->index(0, 0);
+    const QModelIndex cell = tree->model()->index(0, ResultColumn::Path);
     QTRY_VERIFY(!tree->visualRect(cell).isEmpty());
     const QPoint at = tree->visualRect(cell).center();
     QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));

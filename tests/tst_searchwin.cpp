@@ -4,6 +4,7 @@
 #include "testenvironment.h"
 #include "filehelpers.h"
 #include "filesearchwin.h"
+#include "resultcolumn.h"
 #include "resultrows.h"
 #include "fixturefiles.h"
 #include "searchfiledata.h"
@@ -193,15 +194,15 @@ void TestSearchWin::rowsMatchTheFiles()
     for (int i = 0; i < files.size(); ++i) {
         const QFileInfo info(files[i]);
         QTreeWidgetItem *item = list->topLevelItem(i);
-        QCOMPARE(item->toolTip(0), files[i]);
-        QCOMPARE(item->text(0), getShortFilePath(files[i]));
-        QCOMPARE(item->text(1), tranFileSize(sizes[i]));
-        QCOMPARE(item->data(1, Qt::UserRole + 1).toLongLong(), sizes[i]);
-        QCOMPARE(item->text(2), timeText(info.birthTime()));
-        QCOMPARE(item->text(3), timeText(info.lastModified()));
-        QCOMPARE(item->checkState(0), Qt::Unchecked);
+        QCOMPARE(item->toolTip(ResultColumn::Path), files[i]);
+        QCOMPARE(item->text(ResultColumn::Path), getShortFilePath(files[i]));
+        QCOMPARE(item->text(ResultColumn::Size), tranFileSize(sizes[i]));
+        QCOMPARE(item->data(ResultColumn::Size, Qt::UserRole + 1).toLongLong(), sizes[i]);
+        QCOMPARE(item->text(ResultColumn::Created), timeText(info.birthTime()));
+        QCOMPARE(item->text(ResultColumn::Modified), timeText(info.lastModified()));
+        QCOMPARE(item->checkState(ResultColumn::Path), Qt::Unchecked);
     }
-    QVERIFY(list->topLevelItem(2)->text(0).contains(QStringLiteral(" ... ")));
+    QVERIFY(list->topLevelItem(2)->text(ResultColumn::Path).contains(QStringLiteral(" ... ")));
     for (int section = 0; section < 5; ++section)
         QCOMPARE(list->header()->sectionResizeMode(section), QHeaderView::ResizeToContents);
     QVERIFY(!win.findChild<QDialog *>(QStringLiteral("ProgressWin")));
@@ -210,7 +211,7 @@ void TestSearchWin::rowsMatchTheFiles()
     QVERIFY(QFile::remove(files[0]));
     clickSearch(&win);
     QCOMPARE(list->topLevelItemCount(), files.size() - 1);
-    QCOMPARE(list->topLevelItem(0)->toolTip(0), files[1]);
+    QCOMPARE(list->topLevelItem(0)->toolTip(ResultColumn::Path), files[1]);
 }
 
 // The list remembers measured cells; its widths must still be those that a plain list sized to
@@ -253,10 +254,10 @@ void TestSearchWin::sectionsSizedAsByTheStyleAtTheOutcome()
     QVERIFY(sameWidths());
 
     const QString wide = QString(120, QLatin1Char('M'));
-    list->topLevelItem(5)->setText(1, wide);
-    plain.topLevelItem(5)->setText(1, wide);
+    list->topLevelItem(5)->setText(ResultColumn::Size, wide);
+    plain.topLevelItem(5)->setText(ResultColumn::Size, wide);
     QMetaObject::invokeMethod(list->header(), "resizeSections", Qt::DirectConnection);
-    QVERIFY(list->header()->sectionSize(1) > list->fontMetrics().horizontalAdvance(wide));
+    QVERIFY(list->header()->sectionSize(ResultColumn::Size) > list->fontMetrics().horizontalAdvance(wide));
     QVERIFY(sameWidths());
 
     // A style sheet set anew keeps the style object but changes what every cell measures.
@@ -340,7 +341,7 @@ void TestSearchWin::cancelKeepsRows()
     // The file handed over when the walk saw the cancel stays; the rest was never visited.
     QVERIFY(resultList(&win)->topLevelItemCount() >= 1);
     QVERIFY(resultList(&win)->topLevelItemCount() < 21);
-    QCOMPARE(resultList(&win)->topLevelItem(0)->toolTip(0), tmp.path() + "/first.txt");
+    QCOMPARE(resultList(&win)->topLevelItem(0)->toolTip(ResultColumn::Path), tmp.path() + "/first.txt");
     QVERIFY(!win.findChild<QDialog *>(QStringLiteral("ProgressWin")));
 }
 
@@ -360,8 +361,8 @@ void TestSearchWin::resultLimitKeepsTheLastDirectory()
     // d3 then d2 are walked; the limit is tested after each directory, so all of d2 stays.
     QCOMPARE(resultList(&win)->topLevelItemCount(), 120);
     QCOMPARE(statusText(&win), QStringLiteral("Found 120 files ."));
-    QVERIFY(resultList(&win)->topLevelItem(0)->toolTip(0).contains(QStringLiteral("/d3/")));
-    QVERIFY(resultList(&win)->topLevelItem(119)->toolTip(0).contains(QStringLiteral("/d2/")));
+    QVERIFY(resultList(&win)->topLevelItem(0)->toolTip(ResultColumn::Path).contains(QStringLiteral("/d3/")));
+    QVERIFY(resultList(&win)->topLevelItem(119)->toolTip(ResultColumn::Path).contains(QStringLiteral("/d2/")));
 }
 
 void TestSearchWin::enterSearchesAsTheButtonDoes_data()

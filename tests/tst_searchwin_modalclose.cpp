@@ -4,6 +4,7 @@
 #include "testenvironment.h"
 #include "filesearchwin.h"
 #include "fixturefiles.h"
+#include "resultcolumn.h"
 #include "resultrows.h"
 
 #include <QFileDialog>
@@ -46,7 +47,7 @@ void TestSearchWinModalClose::closeWhileAsking()
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     if (checkedRow)
-        addResultRow(window, file)->setCheckState(0, Qt::Checked);
+        addResultRow(window, file)->setCheckState(ResultColumn::Path, Qt::Checked);
 
     bool closed = false;
     QTimer poll;

@@ -5,6 +5,7 @@
 #include "draglineedit.h"
 #include "filesearchwin.h"
 #include "fixturefiles.h"
+#include "resultcolumn.h"
 #include "searchfiledata.h"
 #include "requestspy.h"
 #include "searchform.h"
@@ -185,14 +186,14 @@ void TestSearchWinForm::retranslateKeepsValues()
     form.fileNameRe->addItem(QStringLiteral("kept"));
     form.searchDirLineEdit->setText(QStringLiteral("/kept"));
     form.label->setText(QStringLiteral("changed"));
-    form.treeWidget->headerItem()->setText(3, QStringLiteral("changed"));
+    form.treeWidget->headerItem()->setText(ResultColumn::Modified, QStringLiteral("changed"));
     host.setWindowTitle(QStringLiteral("changed"));
 
     form.retranslateUi(&host);
 
     QCOMPARE(host.windowTitle(), QStringLiteral("FileSearchWin"));
     QCOMPARE(form.label->text(), QStringLiteral("Search Dir:"));
-    QCOMPARE(form.treeWidget->headerItem()->text(3), QStringLiteral("Modify TiME"));
+    QCOMPARE(form.treeWidget->headerItem()->text(ResultColumn::Modified), QStringLiteral("Modify TiME"));
     QCOMPARE(form.fileSizeGreaterThan->value(), 30);
     QVERIFY(!form.isNoSymlink->isChecked());
     QCOMPARE(form.fileNameRe->count(), 1);

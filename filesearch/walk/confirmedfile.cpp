@@ -1,5 +1,7 @@
 #include "confirmedfile.h"
 
+#include "ownedfd.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -20,37 +22,6 @@ bool isIdentity(const struct stat &st, const FileIdentity &identity)
     return quint64(st.st_dev) == identity.device && quint64(st.st_ino) == identity.inode;
 }
 
-// A descriptor, closed however the removal ends.
-class Fd
-{
-public:
-    Fd() = default;
-    explicit Fd(int fd)
-        : m_fd(fd)
-    {
-    }
-    Fd(Fd &&other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    Fd &operator=(Fd &&other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
-
 // Opens a folder one name at a time, each relative to the folder before it, so that no call
 // takes a whole path (which may be longer than PATH_MAX) and every link on the way is seen.
 // The walk enters folders through links, so links are followed, but only those that no other
@@ -62,15 +33,15 @@ private:
 class FolderLookup
 {
 public:
-    Fd open(const QByteArray &path) { return openFrom(start(path), path); }
+    OwnedFd open(const QByteArray &path) { return openFrom(start(path), path); }
 
 private:
-    static Fd start(const QByteArray &path)
+    static OwnedFd start(const QByteArray &path)
     {
-        return Fd(::open(path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        return OwnedFd(::open(path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
 
-    Fd openFrom(Fd dir, const QByteArray &path)
+    OwnedFd openFrom(OwnedFd dir, const QByteArray &path)
     {
         for (const QByteArray &name : path.split('/')) {
             if (!dir.isOpen())
@@ -82,10 +53,10 @@ private:
     }
 
     // The folder `name` in `dir`, through a link if it is one the user may follow.
-    Fd step(const Fd &dir, const QByteArray &name)
+    OwnedFd step(const OwnedFd &dir, const QByteArray &name)
     {
         // O_NOFOLLOW with O_PATH opens a link itself, so the link checked is the one followed.
-        Fd entry(::openat(dir.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        OwnedFd entry(::openat(dir.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat st;
         if (!entry.isOpen() || ::fstat(entry.get(), &st) != 0)
             return {};
@@ -98,7 +69,7 @@ private:
 
     // The folder the link leads to, looked up as the kernel would, from `dir` or from the root;
     // links met on that way are checked the same way.
-    Fd follow(const Fd &dir, const Fd &link, const struct stat &linkStat)
+    OwnedFd follow(const OwnedFd &dir, const OwnedFd &link, const struct stat &linkStat)
     {
         if (--m_linksLeft < 0)
             return {};
@@ -107,8 +78,8 @@ private:
         if (size <= 0 || size >= target.size())
             return {};
         target.truncate(int(size));
-        Fd from = target.startsWith('/') ? start(target) : Fd(::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0));
-        Fd folder = openFrom(std::move(from), target);
+        OwnedFd from = target.startsWith('/') ? start(target) : OwnedFd(::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0));
+        OwnedFd folder = openFrom(std::move(from), target);
         struct stat st;
         if (!folder.isOpen() || ::fstat(folder.get(), &st) != 0)
             return {};
@@ -144,7 +115,7 @@ bool ConfirmedFile::remove() const
     // "/name" keeps its slash, so that it is looked up from the root.
     const QByteArray dirPath = slash < 0 ? QByteArray() : native.left(qMax(slash, 1));
 
-    const Fd dir = FolderLookup().open(dirPath);
+    const OwnedFd dir = FolderLookup().open(dirPath);
     struct stat st;
     if (!dir.isOpen() || ::fstat(dir.get(), &st) != 0 || !isIdentity(st, m_dir))
         return false;

@@ -1,5 +1,6 @@
 #include "dirlisting.h"
 
+#include "asciicase.h"
 #include "walkfilter.h"
 
 #include <QFile>
@@ -72,11 +73,6 @@ bool readMeta(int dirFd, const char *name, unsigned *mode, FileMeta *meta)
     meta->hasBirthTime = st.stx_mask & STATX_BTIME;
     meta->birthMSecs = meta->hasBirthTime ? toMSecs(st.stx_btime) : 0;
     return true;
-}
-
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
 }
 
 // The first eight bytes of the lower-cased name, the first in the highest byte: as unsigned

@@ -1,5 +1,7 @@
 #include "walkfilter.h"
 
+#include "asciicase.h"
+
 #include <cstring>
 #include <ctime>
 
@@ -32,10 +34,7 @@ bool isAscii(QStringView text)
 bool equalsLoweredAscii(const QString &entry, QStringView text)
 {
     for (int i = 0; i < text.size(); ++i) {
-        ushort c = text[i].unicode();
-        if (c >= 'A' && c <= 'Z')
-            c += 'a' - 'A';
-        if (entry[i].unicode() != c)
+        if (entry[i].unicode() != lowerAscii(text[i].unicode()))
             return false;
     }
     return true;

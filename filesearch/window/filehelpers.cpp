@@ -1,5 +1,6 @@
 #include "filehelpers.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -28,6 +29,18 @@ QString tranFileSize(qint64 size)
     return QStringLiteral("%1 %2").arg(QString::number(double(quotient), 'f', 2), unit);
 }
 
+QString findProgramOnPath(const QString &name)
+{
+    QStringList absolute;
+    const QString path = QFile::decodeName(qgetenv("PATH"));
+    for (const QString &entry : path.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (entry.startsWith(QLatin1Char('/')))
+            absolute << entry;
+    }
+    // An empty list would make Qt search the whole of PATH again.
+    return absolute.isEmpty() ? QString() : QStandardPaths::findExecutable(name, absolute);
+}
+
 // Decided from the environment and the installed service files alone: asking the bus itself
 // could wait on it, and this runs straight from a menu entry.
 static QString fileManagerCaller()
@@ -40,7 +53,7 @@ static QString fileManagerCaller()
         QStringLiteral("dbus-1/services/org.freedesktop.FileManager1.service"));
     if (service.isEmpty())
         return {};
-    return QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
+    return findProgramOnPath(QStringLiteral("dbus-send"));
 }
 
 void showFileInExplorer(QString filePath)
@@ -61,7 +74,7 @@ void showFileInExplorer(QString filePath)
         return;
     }
     // An absolute folder path begins with '/', so no folder name can pass for an option.
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    const QString opener = findProgramOnPath(QStringLiteral("xdg-open"));
     if (!opener.isEmpty())
         QProcess::startDetached(opener, {file.absolutePath()});
 }

@@ -16,6 +16,11 @@ QString visibleText(const QString &text);
 // Whether visibleText() would change the text: a cheap test for the common name that has none.
 bool hasHiddenCharacter(const QString &text);
 
+// The absolute path of the program `name` in the absolute folders of PATH, or empty. A relative
+// entry ('.', "bin", an empty one) names a folder below wherever the process happens to work,
+// which may be someone else's: it is skipped.
+QString findProgramOnPath(const QString &name);
+
 // Asks the desktop's file manager to show the file; returns at once and reports nothing.
 void showFileInExplorer(QString filePath);
 

@@ -1,14 +1,15 @@
 #include "fileopener.h"
 
+#include "filehelpers.h"
+
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 
 bool FileOpener::open(const QString &filePath)
 {
-    // Looked up on PATH here: QProcess, finding no such program there, would run a file of that
-    // name from the working folder.
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    // Looked up here, in PATH's absolute folders: QProcess, finding no such program there, would
+    // run a file of that name from the working folder.
+    const QString opener = findProgramOnPath(QStringLiteral("xdg-open"));
     if (opener.isEmpty())
         return false;
     // The path is one argument of the program, never a shell's word. An absolute path begins

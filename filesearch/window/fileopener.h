@@ -8,8 +8,8 @@ class FileOpener
 {
 public:
     // Starts the opener on the file, detached, and returns at once: true once it has started,
-    // false when it could not be (not on PATH, or not runnable). Whether an application is
-    // then found for the file is the opener's affair and not known here.
+    // false when it could not be (in no absolute folder of PATH, or not runnable). Whether an
+    // application is then found for the file is the opener's affair and not known here.
     static bool open(const QString &filePath);
 };
 

@@ -8,10 +8,12 @@
 #include "plaintooltip.h"
 #include "progresswin.h"
 #include "qtreewidgetsortitem.h"
+#include "resultcolumn.h"
 #include "resultdrag.h"
 #include "resultfeed.h"
 #include "resultlistkeys.h"
 #include "resultrow.h"
+#include "runningwork.h"
 #include "searchfiledata.h"
 #include "searchform.h"
 #include "searchhistory.h"
@@ -91,8 +93,8 @@ void replaceCheckStates(QTreeWidget *list, Qt::CheckState from, Qt::CheckState t
     {
         const QSignalBlocker silent(model);
         for (QTreeWidgetItemIterator it(list); *it; ++it) {
-            if ((*it)->checkState(0) == from) {
-                (*it)->setCheckState(0, to);
+            if ((*it)->checkState(ResultColumn::Path) == from) {
+                (*it)->setCheckState(ResultColumn::Path, to);
                 if (!first)
                     first = *it;
                 last = *it;
@@ -100,8 +102,9 @@ void replaceCheckStates(QTreeWidget *list, Qt::CheckState from, Qt::CheckState t
         }
     }
     if (first) {
-        emit model->dataChanged(model->index(list->indexOfTopLevelItem(first), 0),
-                                model->index(list->indexOfTopLevelItem(last), 0), {Qt::CheckStateRole});
+        emit model->dataChanged(model->index(list->indexOfTopLevelItem(first), ResultColumn::Path),
+                                model->index(list->indexOfTopLevelItem(last), ResultColumn::Path),
+                                {Qt::CheckStateRole});
     }
 }
 } // namespace
@@ -162,6 +165,7 @@ FileSearchWin::FileSearchWin(QWidget *parent)
     ui.fileNameRe->setInsertPolicy(QComboBox::NoInsert);
     ui.fileSuffixType->setInsertPolicy(QComboBox::NoInsert);
 
+    m_work = std::make_unique<RunningWork>(this, ui.treeWidget->model());
     m_resultFeed = std::make_unique<ResultFeed>(ui.treeWidget, m_flushTimer);
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &FileSearchWin::flushPending);
@@ -174,7 +178,7 @@ FileSearchWin::FileSearchWin(QWidget *parent)
 
 FileSearchWin::~FileSearchWin()
 {
-    m_isClosing = true;
+    m_work->setClosing();
     if (m_workThread) {
         // quit() only takes effect once a running walk returns; stop the walk first so
         // closing does not freeze the host until the rest of the tree has been visited.
@@ -243,11 +247,11 @@ void FileSearchWin::on_selectDir()
 
 void FileSearchWin::on_search()
 {
-    // A progress dialog exists exactly while a search waits or a deletion runs, both processing
-    // events; a click now would run a search nested inside that work.
-    if (m_progressWin) {
+    // A search waiting or a deletion running processes events: a click now would run a search
+    // nested inside that work.
+    if (m_work->isRunning()) {
         QApplication::beep();
-        showRunningWork();
+        m_work->showDialog();
         return;
     }
     Q_ASSERT(m_fileSearchDataThread);
@@ -279,11 +283,8 @@ void FileSearchWin::on_search()
     if (request.isFileSuffixType)
         addSuffixHistory(suffixText);
 
-    if (!m_progressWin)
-        m_progressWin = new ProgressWin(this);
-    m_progressWin->setWindowModality(Qt::WindowModal);
-    m_progressWin->info(tr("search dir file tree in progress, please wait ..."));
-    m_progressWin->show();
+    RunningWork::Scope work(*m_work, RunningWork::Searching,
+                            tr("search dir file tree in progress, please wait ..."));
 
     m_isSearchDone = false;
     m_isUserCancel = false;
@@ -299,14 +300,13 @@ void FileSearchWin::on_search()
 
     // Closing the window inside this loop destroys it here (delete-on-close); its destructor
     // cancels the walk and frees the records, and nothing of it may be touched afterwards.
-    const QPointer<FileSearchWin> self(this);
     m_resultFeed->start();
     while (!m_isSearchDone) {
         const quint64 taken = m_resultFeed->recordsTaken();
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (!self)
+        if (!work.windowAlive())
             return;
-        if (m_progressWin && m_progressWin->isCancel()) {
+        if (work.cancelled()) {
             m_fileSearchDataThread->setCancel(true);
             m_isUserCancel = true;
         }
@@ -314,8 +314,7 @@ void FileSearchWin::on_search()
             m_resultFeed->restIfStreaming(taken);
     }
 
-    delete m_progressWin;
-    m_progressWin = nullptr;
+    work.end();
 
     // Sized now, so the list is complete and laid out when the outcome is reported. The mode
     // change alone would size the sections one pass later; the header's own slot does it here,
@@ -329,17 +328,6 @@ void FileSearchWin::on_search()
         ui.statusBar->showMessage(tr("Found %1 files .").arg(m_fileSearchDataThread->getFileNums()));
 }
 
-// The dialog of the running work may have been hidden with Escape, which leaves its Cancel out
-// of reach; shown again, it also blocks the window's input as before.
-void FileSearchWin::showRunningWork()
-{
-    if (!m_progressWin)
-        return;
-    m_progressWin->show();
-    m_progressWin->raise();
-    m_progressWin->activateWindow();
-}
-
 void FileSearchWin::sendWalkRequest(const WalkRequest &r)
 {
     emit s_walkFile(r.searchPath, r.maxResultNum, r.isNoSymlink, r.isFileNameRe, r.fileNameRe,
@@ -351,7 +339,7 @@ void FileSearchWin::sendWalkRequest(const WalkRequest &r)
 
 void FileSearchWin::on_childThreadMsg(int type, QString msg, qint64 value)
 {
-    m_progressRelay.take(m_progressWin, type, msg, value);
+    m_progressRelay.take(m_work->dialog(), type, msg, value);
 }
 
 // ---- Result list ----
@@ -359,7 +347,7 @@ void FileSearchWin::on_childThreadMsg(int type, QString msg, qint64 value)
 void FileSearchWin::on_foundFile(CmpWalkFileInfo *nodeInfo)
 {
     // A closing window only frees what is still queued to it.
-    if (m_isClosing) {
+    if (m_work->isClosing()) {
         delete nodeInfo;
         return;
     }
@@ -372,7 +360,7 @@ void FileSearchWin::flushPending()
     m_flushTimer.stop();
     if (m_resultFeed->flush())
         m_isSearchDone = true;
-    m_progressRelay.flush(m_progressWin);
+    m_progressRelay.flush(m_work->dialog());
 }
 
 void FileSearchWin::on_clear()
@@ -448,33 +436,6 @@ struct Item_info
     QTreeWidgetItem *item;
 };
 
-// Notes what must end a deletion while events run between two files: rows leaving the list
-// ("Clear", a new search), after which their items must not be touched, or the window being
-// closed, whose deferred delete would otherwise come only one file later.
-class DeletionGuard : public QObject
-{
-public:
-    DeletionGuard(QWidget *window, QAbstractItemModel *rows)
-    {
-        window->installEventFilter(this);
-        connect(rows, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_stop = true; });
-        connect(rows, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_stop = true; });
-    }
-
-    bool mustStop() const { return m_stop; }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Close)
-            m_stop = true;
-        return false;
-    }
-
-private:
-    bool m_stop = false;
-};
-
 } // namespace
 
 void FileSearchWin::on_itemClicked(QTreeWidgetItem *item, int column)
@@ -544,16 +505,16 @@ void FileSearchWin::on_delSelectedFiles()
 {
     // A search or deletion is still running behind its hidden progress dialog; running this one
     // inside it would share and free that dialog under it.
-    if (m_progressWin) {
+    if (m_work->isRunning()) {
         if (refuse(this, tr("Error"), tr("Please wait until the running work has ended !")))
-            showRunningWork();
+            m_work->showDialog();
         return;
     }
 
     QVector<Item_info> items;
     items.reserve(100);
     for (QTreeWidgetItemIterator it(ui.treeWidget); *it; ++it) {
-        if ((*it)->checkState(0) == Qt::Checked)
+        if ((*it)->checkState(ResultColumn::Path) == Qt::Checked)
             items.append({ResultRow::fullPath(*it), *it});
     }
     if (items.isEmpty()) {
@@ -562,22 +523,17 @@ void FileSearchWin::on_delSelectedFiles()
         return;
     }
 
-    // Watched from before the question on: only rows still in the list were confirmed.
-    const DeletionGuard guard(this, ui.treeWidget->model());
+    // Counted from before the question on: only rows still in the list were confirmed.
+    const quint64 interruptions = m_work->interruptions();
     if (askBox(this, QMessageBox::Question, tr("Delete this files ?"),
                tr("Do you want to delete these %1 files").arg(items.size()), QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
 
-    // The events processed between two files can close the window or let another task take the
-    // dialog; both pointers say whether they are still there.
-    const QPointer<FileSearchWin> self(this);
-    const QPointer<ProgressWin> progress = new ProgressWin(this);
-    m_progressWin = progress;
-    progress->setWindowModality(Qt::WindowModal);
-    progress->info(tr("delete file,  please wait ..."));
-    progress->setTotalSteps(items.size());
-    progress->show();
+    // The events processed between two files can close the window or take the dialog; the
+    // scope says whether they are still there.
+    RunningWork::Scope work(*m_work, RunningWork::Deleting, tr("delete file,  please wait ..."));
+    work.dialog()->setTotalSteps(items.size());
     // Sized to contents, every pass below would measure up to a thousand rows again for one
     // changed "Comment"; the columns get sized once at the end instead.
     ui.treeWidget->header()->setSectionResizeMode(QHeaderView::Interactive);
@@ -585,28 +541,26 @@ void FileSearchWin::on_delSelectedFiles()
     int attempted = 0;
     int failed = 0;
     for (const Item_info &entry : qAsConst(items)) {
-        if (guard.mustStop() || !progress || progress->isCancel())
+        if (m_work->interruptions() != interruptions || !work.dialog() || work.cancelled())
             break;
         ++attempted;
         const ConfirmedFile confirmed(entry.filePath, ResultRow::entryIdentity(entry.item),
                                       ResultRow::dirIdentity(entry.item));
         if (confirmed.remove()) {
-            entry.item->setText(4, tr("del success "));
+            entry.item->setText(ResultColumn::Comment, tr("del success "));
         } else {
             ++failed;
-            entry.item->setText(4, tr("del failed "));
+            entry.item->setText(ResultColumn::Comment, tr("del failed "));
         }
         // A newline in a name would otherwise start a line of its own in the log.
-        progress->info(tr("delete file %1 ...").arg(visibleText(entry.filePath)));
-        progress->moveStep(false);
+        work.dialog()->info(tr("delete file %1 ...").arg(visibleText(entry.filePath)));
+        work.dialog()->moveStep(false);
         QCoreApplication::processEvents();
-        if (!self)
+        if (!work.windowAlive())
             return; // closed meanwhile: its rows and its dialog went with it
     }
 
-    if (m_progressWin == progress)
-        m_progressWin = nullptr;
-    delete progress.data();
+    work.end();
     ui.treeWidget->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     const int untouched = items.size() - attempted;

@@ -16,8 +16,8 @@
 class QMenu;
 class QThread;
 class QTreeWidgetItem;
-class ProgressWin;
 class ResultFeed;
+class RunningWork;
 class SearchFileData;
 class WindowPlace;
 struct CmpWalkFileInfo;
@@ -65,7 +65,6 @@ private:
     void addSuffixHistory(QString &text);
     void flushPending();
     void sendWalkRequest(const WalkRequest &request);
-    void showRunningWork();
     void setUpListGestures();
     void showContextMenu(const QPoint &globalPos);
     void copyCurrentFilePath();
@@ -76,13 +75,13 @@ private:
     QThread *m_workThread = nullptr;
     SearchFileData *m_fileSearchDataThread = nullptr;
     QString m_selectDirPath;
-    ProgressWin *m_progressWin = nullptr;
     QMenu *m_contextMenu = nullptr;
     WindowPlace *m_place = nullptr;
     bool m_isSearchDone = false;
     bool m_isUserCancel = false;
-    // Set by the destructor: records still queued to the window are then only freed.
-    bool m_isClosing = false;
+    // Whether a search or a deletion runs, with its progress dialog, and whether the window is
+    // closing.
+    std::unique_ptr<RunningWork> m_work;
     // One timer hands over both rows and progress: whichever arrives first starts it, and one
     // flush serves both.
     QTimer m_flushTimer;

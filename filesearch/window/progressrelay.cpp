@@ -1,14 +1,12 @@
 #include "progressrelay.h"
 
+#include "guislices.h"
 #include "progresswin.h"
 #include "searchfiledata.h"
 
 #include <QTimer>
 
-namespace {
-// Long enough to gather many lines into one append, short enough to look live.
-constexpr int FLUSH_INTERVAL_MS = 100;
-} // namespace
+using GuiSlices::FLUSH_INTERVAL_MS;
 
 ProgressRelay::ProgressRelay(QTimer &flushTimer)
     : m_flushTimer(flushTimer)

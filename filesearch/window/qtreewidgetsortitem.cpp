@@ -1,5 +1,6 @@
 #include "qtreewidgetsortitem.h"
 
+#include "resultcolumn.h"
 #include "sortkeycache.h"
 
 #include <algorithm>
@@ -53,24 +54,24 @@ QTreeWidgetSortItem::QTreeWidgetSortItem(const QStringList &strings, int type)
 QTreeWidgetSortItem::~QTreeWidgetSortItem() = default;
 
 // Inverted on purpose: a header showing "ascending" lists the greatest key first. Keys are the
-// full path (column 0's tool tip, not the shortened display text), the stored byte count (not
+// full path (the path column's tool tip, not the shortened display text), the stored byte count (not
 // "1.07 KB") and the instants of the times ("99/..." is 1999 and must not sort after "23/...").
 // Sorting by "Comment" finds every row equal, so a stable sort keeps the order.
 bool QTreeWidgetSortItem::operator<(const QTreeWidgetItem &other) const
 {
     const int column = s_sortType;
-    if (column < 0 || column > 3)
+    if (column < ResultColumn::Path || column > ResultColumn::Modified)
         return false;
     const SortKeyCache *cache = SortKeyCache::current();
     SortKeyCache::Key key;
     SortKeyCache::Key otherKey;
     if (cache && cache->column() == column && cache->find(this, &key) && cache->find(&other, &otherKey)) {
-        if (column != 0)
+        if (column != ResultColumn::Path)
             return SortKeyCache::greater(column, key, otherKey);
         const int byPrefix = SortKeyCache::comparePrefixes(key, otherKey);
         return (byPrefix != 0 ? byPrefix : comparePaths(cache->path(key), cache->path(otherKey))) > 0;
     }
-    if (column == 0)
-        return comparePaths(data(0, Qt::ToolTipRole), other.data(0, Qt::ToolTipRole)) > 0;
+    if (column == ResultColumn::Path)
+        return comparePaths(data(ResultColumn::Path, Qt::ToolTipRole), other.data(ResultColumn::Path, Qt::ToolTipRole)) > 0;
     return SortKeyCache::greater(column, SortKeyCache::keyOf(*this, column), SortKeyCache::keyOf(other, column));
 }

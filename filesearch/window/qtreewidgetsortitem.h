@@ -14,7 +14,7 @@ public:
     bool operator<(const QTreeWidgetItem &other) const override;
 
     static int s_sortType;
-    // The byte count of column 1, the raw key that column sorts on.
+    // The byte count of the size column, the raw key that column sorts on.
     static constexpr int SORT_KEY_ROLE = Qt::UserRole + 1;
 };
 

@@ -1,5 +1,6 @@
 #include "resultdrag.h"
 
+#include "resultcolumn.h"
 #include "resultrow.h"
 
 #include <QApplication>
@@ -21,11 +22,11 @@ ResultDrag::ResultDrag(QTreeWidget *list)
 
 QStringList ResultDrag::draggedPaths(const QTreeWidget *list, const QTreeWidgetItem *row)
 {
-    if (row->checkState(0) != Qt::Checked)
+    if (row->checkState(ResultColumn::Path) != Qt::Checked)
         return {ResultRow::fullPath(row)};
     QStringList paths;
     for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(list)); *it; ++it) {
-        if ((*it)->checkState(0) == Qt::Checked)
+        if ((*it)->checkState(ResultColumn::Path) == Qt::Checked)
             paths << ResultRow::fullPath(*it);
     }
     return paths;

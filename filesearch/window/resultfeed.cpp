@@ -1,5 +1,6 @@
 #include "resultfeed.h"
 
+#include "guislices.h"
 #include "resultrow.h"
 #include "searchfiledata.h"
 
@@ -11,9 +12,7 @@
 #include <algorithm>
 
 namespace {
-// One slice of making rows from records: short enough that input and painting go on between
-// slices, long enough for a few thousand rows.
-constexpr qint64 SLICE_NSECS = 4 * 1000 * 1000;
+using GuiSlices::SLICE_NSECS;
 // Rows made between two looks at the clock: a row takes about a microsecond.
 constexpr int ROWS_PER_CLOCK_READ = 64;
 // After a hand-over the next slice waits this long, so that the view's relayout gets a pass
@@ -26,8 +25,7 @@ constexpr qint64 MEASURE_NSECS = 3 * 1000 * 1000;
 constexpr unsigned long STREAM_REST_USECS = 1000;
 // Records whose rows are made but which are freed only once the walk has ended: a few MB.
 constexpr int SPENT_RECORDS_HELD = 16384;
-// Long enough to gather many records into one append, short enough to look live.
-constexpr int FLUSH_INTERVAL_MS = 100;
+using GuiSlices::FLUSH_INTERVAL_MS;
 // A fast walk hands rows over sooner: the list takes them in (and measures the first ones)
 // while the walk still runs, and the end of the search finds little left to do.
 constexpr int FLUSH_BATCH_ROWS = 2000;

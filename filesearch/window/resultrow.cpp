@@ -3,6 +3,7 @@
 #include "filehelpers.h"
 #include "filesearchwin.h"
 #include "qtreewidgetsortitem.h"
+#include "resultcolumn.h"
 
 #include <QByteArray>
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-// The keys that no column shows, packed into one value of column 0: every further role, and
+// The keys that no column shows, packed into one value of the path column: every further role, and
 // every column holding data of its own, costs a row a block of memory.
 constexpr int PACKED_KEYS_ROLE = Qt::UserRole + 2;
 
@@ -89,7 +90,7 @@ QByteArray pack(const CmpWalkFileInfo &record)
 Keys unpack(const QTreeWidgetItem *row)
 {
     Keys keys;
-    const QByteArray bytes = row->data(0, PACKED_KEYS_ROLE).toByteArray();
+    const QByteArray bytes = row->data(ResultColumn::Path, PACKED_KEYS_ROLE).toByteArray();
     if (bytes.isEmpty())
         return keys;
     const char flags = bytes.at(0);
@@ -143,22 +144,22 @@ QTreeWidgetItem *ResultRow::make(const CmpWalkFileInfo &record)
     // A path of up to 80 units is shown as it is, and then shares the tool tip's data.
     const QString shortPath = getShortFilePath(record.filePath);
     if (hasHiddenCharacter(shortPath))
-        row->setData(0, Qt::DisplayRole, visibleText(shortPath));
+        row->setData(ResultColumn::Path, Qt::DisplayRole, visibleText(shortPath));
     else
-        row->setData(0, Qt::DisplayRole, shortPath.size() == record.filePath.size() ? path : compactText(shortPath));
-    row->setData(1, Qt::DisplayRole, sharedText(tranFileSize(record.fileSize)));
-    row->setData(2, Qt::DisplayRole, sharedText(record.createTime));
-    row->setData(3, Qt::DisplayRole, sharedText(record.modifyTime));
-    row->setData(0, Qt::ToolTipRole, path);
-    row->setData(1, QTreeWidgetSortItem::SORT_KEY_ROLE, record.fileSize);
-    row->setData(0, PACKED_KEYS_ROLE, pack(record));
-    row->setCheckState(0, Qt::Unchecked);
+        row->setData(ResultColumn::Path, Qt::DisplayRole, shortPath.size() == record.filePath.size() ? path : compactText(shortPath));
+    row->setData(ResultColumn::Size, Qt::DisplayRole, sharedText(tranFileSize(record.fileSize)));
+    row->setData(ResultColumn::Created, Qt::DisplayRole, sharedText(record.createTime));
+    row->setData(ResultColumn::Modified, Qt::DisplayRole, sharedText(record.modifyTime));
+    row->setData(ResultColumn::Path, Qt::ToolTipRole, path);
+    row->setData(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE, record.fileSize);
+    row->setData(ResultColumn::Path, PACKED_KEYS_ROLE, pack(record));
+    row->setCheckState(ResultColumn::Path, Qt::Unchecked);
     return row;
 }
 
 QString ResultRow::fullPath(const QTreeWidgetItem *row)
 {
-    return row->data(0, Qt::ToolTipRole).toString();
+    return row->data(ResultColumn::Path, Qt::ToolTipRole).toString();
 }
 
 FileIdentity ResultRow::entryIdentity(const QTreeWidgetItem *row)
@@ -174,6 +175,6 @@ FileIdentity ResultRow::dirIdentity(const QTreeWidgetItem *row)
 bool ResultRow::timeKey(const QTreeWidgetItem *row, int column, qint64 *msecs)
 {
     const Keys keys = unpack(row);
-    *msecs = column == 2 ? keys.createMSecs : keys.modifyMSecs;
-    return column == 2 ? keys.hasCreate : keys.hasModify;
+    *msecs = column == ResultColumn::Created ? keys.createMSecs : keys.modifyMSecs;
+    return column == ResultColumn::Created ? keys.hasCreate : keys.hasModify;
 }

@@ -8,7 +8,7 @@
 class QTreeWidgetItem;
 
 // What one row of the result list holds, and the one place that makes and reads rows: the
-// shortened path shown, the full path as column 0's tool tip (what the actions act on), the
+// shortened path shown, the full path as the path column's tool tip (what the actions act on), the
 // raw sort keys, the check box, and the identity of the entry that was found.
 class ResultRow
 {
@@ -22,8 +22,8 @@ public:
     // The entry and its directory as the walk found them; both zero for a row without them.
     static FileIdentity entryIdentity(const QTreeWidgetItem *row);
     static FileIdentity dirIdentity(const QTreeWidgetItem *row);
-    // The instant of the time shown in column 2 (creation) or 3 (modification), in milliseconds
-    // since the epoch; false for a row that has none.
+    // The instant of the time shown in ResultColumn::Created or ResultColumn::Modified, in
+    // milliseconds since the epoch; false for a row that has none.
     static bool timeKey(const QTreeWidgetItem *row, int column, qint64 *msecs);
 };
 

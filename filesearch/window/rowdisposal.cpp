@@ -1,14 +1,14 @@
 #include "rowdisposal.h"
 
+#include "guislices.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QTimerEvent>
 #include <QTreeWidgetItem>
 
-
 namespace {
-// Short enough that input and painting go on; long enough that a long list goes within a second.
-constexpr qint64 SLICE_NSECS = 4 * 1000 * 1000;
+using GuiSlices::SLICE_NSECS;
 constexpr int ROWS_PER_CLOCK_READ = 256;
 constexpr int LARGE_BLOCK = 4096;
 } // namespace

@@ -1,6 +1,8 @@
 #include "sortkeycache.h"
 
+#include "asciicase.h"
 #include "qtreewidgetsortitem.h"
+#include "resultcolumn.h"
 #include "resultrow.h"
 
 #include <QTreeWidget>
@@ -15,12 +17,6 @@ const SortKeyCache *s_current = nullptr;
 // prefixes compare as numbers in the order of their bytes.
 constexpr quint64 HAS_PREFIX = quint64(1) << 63;
 constexpr int PREFIX_BYTES = 7;
-
-// Case folding of an ASCII unit.
-uchar folded(char c)
-{
-    return uchar(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
 
 int tableBits(int rows)
 {
@@ -37,24 +33,24 @@ SortKeyCache::SortKeyCache(const QTreeWidget *list, int column)
 {
     s_current = this;
     // "Comment" and beyond have no key: every row compares equal there.
-    if (column < 0 || column > 3)
+    if (column < ResultColumn::Path || column > ResultColumn::Modified)
         return;
     const int rows = list->topLevelItemCount();
     m_slots.fill(Slot{nullptr, Key()}, 1 << tableBits(rows));
-    if (column == 0)
+    if (column == ResultColumn::Path)
         m_paths.reserve(rows);
     for (int i = 0; i < rows; ++i) {
         const QTreeWidgetItem *row = list->topLevelItem(i);
         Slot &slot = m_slots[slotOf(row)];
         slot.row = row;
-        if (column == 0) {
+        if (column == ResultColumn::Path) {
             slot.key.path = m_paths.size();
-            m_paths.append(row->data(0, Qt::ToolTipRole));
+            m_paths.append(row->data(ResultColumn::Path, Qt::ToolTipRole));
         } else {
             slot.key = keyOf(*row, column);
         }
     }
-    if (column == 0)
+    if (column == ResultColumn::Path)
         addPrefixes();
 }
 
@@ -92,8 +88,8 @@ bool SortKeyCache::find(const QTreeWidgetItem *row, Key *key) const
 SortKeyCache::Key SortKeyCache::keyOf(const QTreeWidgetItem &row, int column)
 {
     Key key;
-    if (column == 1) {
-        const QVariant size = row.data(1, QTreeWidgetSortItem::SORT_KEY_ROLE);
+    if (column == ResultColumn::Size) {
+        const QVariant size = row.data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE);
         const double number = size.userType() == QMetaType::LongLong
             ? double(*static_cast<const qlonglong *>(size.constData()))
             : size.toDouble();
@@ -110,7 +106,7 @@ SortKeyCache::Key SortKeyCache::keyOf(const QTreeWidgetItem &row, int column)
 
 bool SortKeyCache::greater(int column, Key key, Key other)
 {
-    if (column == 1) {
+    if (column == ResultColumn::Size) {
         double number = 0;
         double otherNumber = 0;
         memcpy(&number, &key.bits, sizeof number);
@@ -138,7 +134,7 @@ void SortKeyCache::addPrefixes()
         const int common = std::min(shared, bytes->size());
         const char *a = first->constData();
         const char *b = bytes->constData();
-        while (same < common && folded(a[same]) == folded(b[same]))
+        while (same < common && lowerAscii(a[same]) == lowerAscii(b[same]))
             ++same;
         shared = same;
     }
@@ -153,7 +149,7 @@ void SortKeyCache::addPrefixes()
         for (int i = 0; i < PREFIX_BYTES; ++i) {
             const int at = shared + i;
             // A path that ends sooner orders first: its missing units count as zero.
-            const uint unit = at < bytes->size() ? folded(bytes->constData()[at]) : 0;
+            const uint unit = at < bytes->size() ? uchar(lowerAscii(bytes->constData()[at])) : 0;
             prefix = (prefix << 8) | unit;
         }
         slot.key.bits = HAS_PREFIX | prefix;

@@ -30,8 +30,8 @@ public:
     };
     // The key of a row of the cached column; false for a row the cache does not hold.
     bool find(const QTreeWidgetItem *row, Key *key) const;
-    // The key of column 1, 2 or 3 as the row itself holds it, and the relation on such keys:
-    // true when `key` is strictly greater than `other`.
+    // The key of the size or a time column as the row itself holds it, and the relation on such
+    // keys: true when `key` is strictly greater than `other`.
     static Key keyOf(const QTreeWidgetItem &row, int column);
     static bool greater(int column, Key key, Key other);
     int column() const { return m_column; }

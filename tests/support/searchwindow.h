@@ -1,3 +1,4 @@
+#include "resultcolumn.h"
 #ifndef SEARCHWINDOW_H
 #define SEARCHWINDOW_H
 
@@ -51,7 +52,7 @@ inline QString statusText(const QObject *window)
 inline QTreeWidgetItem *rowWithPath(const QTreeWidget *list, const QString &path)
 {
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        if (list->topLevelItem(i)->toolTip(0) == path)
+        if (list->topLevelItem(i)->toolTip(ResultColumn::Path) == path)
             return list->topLevelItem(i);
     }
     return nullptr;
@@ -78,7 +79,7 @@ inline QStringList comments(const QTreeWidget *list)
 {
     QStringList texts;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
-        texts << list->topLevelItem(i)->text(4);
+        texts << list->topLevelItem(i)->text(ResultColumn::Comment);
     return texts;
 }
 

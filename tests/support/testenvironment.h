@@ -2,6 +2,7 @@
 #define TESTENVIRONMENT_H
 
 #include "tempdir.h"
+#include "testhomes.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -24,7 +25,7 @@ class TestEnvironment
 {
 public:
     TestEnvironment()
-        : m_home(newHomeTemplate())
+        : m_home(TestHomes::newHomeTemplate())
     {
         if (!m_home.isValid()) {
             std::fprintf(stderr, "cannot make a private home for the test: %s\n",
@@ -47,28 +48,6 @@ public:
     }
 
 private:
-    static QString homePrefix() { return QDir::tempPath() + QStringLiteral("/filesearch-test-home-"); }
-
-    static QString newHomeTemplate()
-    {
-        removeHomesOfEndedRuns();
-        return homePrefix() + QString::number(::getpid()) + QStringLiteral("-XXXXXX");
-    }
-
-    // A run that was killed, timed out or ended by an exception left its home behind: the home
-    // names its process, so one whose process is gone can go now.
-    static void removeHomesOfEndedRuns()
-    {
-        const QDir temp(QDir::tempPath());
-        const QString prefix = QFileInfo(homePrefix()).fileName();
-        for (const QString &name : temp.entryList({prefix + QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
-            bool isNumber = false;
-            const pid_t pid = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toInt(&isNumber);
-            if (isNumber && pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
-                TempDir::removeRaw(QFile::encodeName(temp.filePath(name)));
-        }
-    }
-
     TempDir m_home;
 };
 

@@ -9,6 +9,10 @@
 #include <sched.h>
 #include <sys/resource.h>
 
+// A directory opened again takes the place of one that no listing uses: each thread that
+// lists uses one at a time.
+static_assert(ListAhead::MAX_OPEN_DIRS > ListAhead::MAX_HELPERS + 1, "room for every listing");
+
 namespace {
 
 // Measured on a tree of 100,000 files. On two cores a single helper and the walk take turns,
@@ -101,7 +105,7 @@ ListAhead::~ListAhead()
 
 std::shared_ptr<WalkDir> ListAhead::startAt(const QString &path)
 {
-    return std::make_shared<WalkDir>(path, QFile::encodeName(path));
+    return std::make_shared<WalkDir>(path, QFile::encodeName(path), &m_handles);
 }
 
 void ListAhead::finish()
@@ -142,7 +146,7 @@ void ListAhead::offer(WalkDir &dir)
 void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
 {
     const long switches = watched ? voluntarySwitches() : 0;
-    dir.list(rules, &m_openDirs, MAX_OPEN_DIRS);
+    dir.list(rules);
     if (!m_hasHelpers) {
         decideEntry(dir);
         dir.state().store(WalkDir::Listed, std::memory_order_relaxed);

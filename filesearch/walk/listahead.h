@@ -1,6 +1,7 @@
 #ifndef LISTAHEAD_H
 #define LISTAHEAD_H
 
+#include "dirhandle.h"
 #include "walkdir.h"
 #include "walkfilter.h"
 #include "walkrequest.h"
@@ -65,8 +66,8 @@ public:
     // The cores this process may run on, which the number of helpers follows.
     static int usableCores();
 
-    // Each directory that its subdirectories are opened relative to holds a descriptor until
-    // they are: keep the host's process well below its limit.
+    // Directories held open for their subdirectories to be opened relative to (DirHandles):
+    // keep the host's process well below its limit.
     static constexpr int MAX_OPEN_DIRS = 64;
     // Directories listed ahead and not yet entered, each holding its listing.
     static constexpr int MAX_AHEAD = 256;
@@ -118,7 +119,8 @@ private:
     bool m_enteredHashed = false;
     ListingRules m_rules;
     std::atomic<bool> m_drop{false};
-    std::atomic<int> m_openDirs{0};
+    // Before the directories below, which give their parents' descriptors back as they go.
+    DirHandles m_handles{MAX_OPEN_DIRS};
 
     QMutex m_lock;
     QWaitCondition m_work;   // helpers: something to list, or room to list it

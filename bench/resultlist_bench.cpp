@@ -1,18 +1,23 @@
 // Times the result list of a shown search window at large sizes, and what each row costs.
-// Usage: resultlist_bench [--walk DIR] [ROWS ...]   (default 10000 100000 500000)
+// Usage: resultlist_bench [--walk DIR] [ROWS ...]   (default 10000 100000 500000 1000000)
 // For each size, in one fresh window:
 //   1. memory per row: the rows made by the window's own slot, one record each, then the list
 //      laid out; heap in use (mallinfo2) and resident size, each before and after, per row;
-//   2. "Select All", "Select None", a header click on "File Path" and on "File Size", "Clear":
-//      each from the call to the end of the event processing it causes (layout, paint);
+//   2. "Select All", "Select None", a click on each header section with a key ("File Path" twice,
+//      the second time descending, then "File Size", "Create Time", "Modify Time"), "Clear": each
+//      from the call to the end of the event processing it causes (layout, paint); the rows' texts,
+//      tool tips and sort keys are checked against their records first;
 //   3. rows streaming in: a search whose walk is held back while another thread emits N records
 //      through the worker's own queued signal, as fast as it can, then the end marker; printed
 //      are the time from the click to the status text and the longest stall of the GUI thread
 //      (the longest gap between two ticks of a 1 ms timer in it) while the rows stream in;
 //   4. with --walk DIR, a real search of DIR (one folder of files) timed the same way.
 
+#include "filehelpers.h"
 #include "filesearchwin.h"
+#include "qtreewidgetsortitem.h"
 #include "resultcolumn.h"
+#include "resultrow.h"
 #include "searchfiledata.h"
 #include "resultrows.h"
 #include "searchwindow.h"
@@ -34,6 +39,7 @@
 #include <atomic>
 #include <cstdio>
 #include <malloc.h>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -83,19 +89,39 @@ CmpWalkFileInfo *makeRecord(int i)
 
 
 // Runs the event processing that a step leaves behind (delayed layouts, paints, rows freed in
-// slices) until a pass finds nothing left that takes time; returns the longest pass.
-double settle()
+// slices, also work that a timer starts a moment later) until the passes have found nothing
+// that takes time for a while; returns the longest pass and, in `lastWork`, the time of `clock`
+// when the last pass that did something ended.
+constexpr qint64 QUIET_NSECS = 200 * 1000 * 1000;
+
+double settle(const QElapsedTimer &clock, double *lastWork)
 {
     double longest = 0;
-    for (int quiet = 0; quiet < 3;) {
+    *lastWork = clock.nsecsElapsed() / 1e6;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.nsecsElapsed() < QUIET_NSECS) {
         QElapsedTimer pass;
         pass.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         const double ms = pass.nsecsElapsed() / 1e6;
         longest = std::max(longest, ms);
-        quiet = ms < 0.2 ? quiet + 1 : 0;
+        if (ms >= 0.2) {
+            *lastWork = clock.nsecsElapsed() / 1e6;
+            quiet.restart();
+        } else {
+            QThread::usleep(100);
+        }
     }
     return longest;
+}
+
+double settle()
+{
+    QElapsedTimer clock;
+    clock.start();
+    double lastWork = 0;
+    return settle(clock, &lastWork);
 }
 
 // How long a step holds the GUI thread at most (the call itself or one pass of the event
@@ -113,8 +139,9 @@ StepTime timed(Step step)
     timer.start();
     step();
     const double call = timer.nsecsElapsed() / 1e6;
-    const double pass = settle();
-    return {std::max(call, pass), timer.nsecsElapsed() / 1e6};
+    double lastWork = 0;
+    const double pass = settle(timer, &lastWork);
+    return {std::max(call, pass), lastWork};
 }
 
 void clickSection(QTreeWidget *list, int section)
@@ -171,6 +198,33 @@ bool allChecked(QTreeWidget *list, Qt::CheckState state)
 {
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         if (list->topLevelItem(i)->checkState(ResultColumn::Path) != state)
+            return false;
+    }
+    return true;
+}
+
+const char *verdict(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+// Every row reads back what its record holds: texts, the full path and the sort keys.
+bool readsBack(QTreeWidget *list)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const std::unique_ptr<CmpWalkFileInfo> record(makeRecord(i));
+        const QTreeWidgetItem *row = list->topLevelItem(i);
+        qint64 create = 0;
+        qint64 modify = 0;
+        if (row->text(ResultColumn::Path) != getShortFilePath(record->filePath)
+            || row->toolTip(ResultColumn::Path) != record->filePath
+            || row->text(ResultColumn::Size) != tranFileSize(record->fileSize)
+            || row->text(ResultColumn::Created) != record->createTime
+            || row->text(ResultColumn::Modified) != record->modifyTime
+            || row->data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE).toLongLong() != record->fileSize
+            || !ResultRow::timeKey(row, ResultColumn::Created, &create) || create != record->createMSecs
+            || !ResultRow::timeKey(row, ResultColumn::Modified, &modify) || modify != record->modifyMSecs
+            || !(ResultRow::entryIdentity(row) == record->entry) || !(ResultRow::dirIdentity(row) == record->dir))
             return false;
     }
     return true;
@@ -278,12 +332,19 @@ int runSize(int rows, const QString &walkDir)
         return 1;
     }
 
+    if (!readsBack(list)) {
+        std::fprintf(stderr, "a row does not read back what its record holds\n");
+        return 1;
+    }
     const StepTime selectAll = timed([win] { QMetaObject::invokeMethod(win, "on_selectAll"); });
     const bool allOn = allChecked(list, Qt::Checked);
     const StepTime selectNone = timed([win] { QMetaObject::invokeMethod(win, "on_selectNone"); });
     const bool allOff = allChecked(list, Qt::Unchecked);
-    const StepTime sortPath = timed([list] { clickSection(list, 0); });
-    const StepTime sortSize = timed([list] { clickSection(list, 1); });
+    const StepTime sortPath = timed([list] { clickSection(list, ResultColumn::Path); });
+    const StepTime sortPathDown = timed([list] { clickSection(list, ResultColumn::Path); });
+    const StepTime sortSize = timed([list] { clickSection(list, ResultColumn::Size); });
+    const StepTime sortCreate = timed([list] { clickSection(list, ResultColumn::Created); });
+    const StepTime sortModify = timed([list] { clickSection(list, ResultColumn::Modified); });
     const StepTime clear = timed([win] { QMetaObject::invokeMethod(win, "on_clear"); });
     if (!allOn || !allOff || list->topLevelItemCount() != 0) {
         std::fprintf(stderr, "wrong check states or rows left\n");
@@ -300,11 +361,28 @@ int runSize(int rows, const QString &walkDir)
     settle();
 
     std::printf("%7d rows | %5.0f B heap, %5.0f B RSS per row | fill %6.0f ms | longest block / until settled, "
-                "ms: select all %.1f / %.1f, select none %.1f / %.1f, sort path %.1f / %.1f, "
-                "sort size %.1f / %.1f, clear %.1f / %.1f | stream %.0f ms (%d rows), longest stall %.1f ms\n",
+                "ms: select all %.1f / %.1f, select none %.1f / %.1f, sort path %.1f / %.1f, path again %.1f / %.1f, "
+                "sort size %.1f / %.1f, create %.1f / %.1f, modify %.1f / %.1f, clear %.1f / %.1f | stream %.0f ms "
+                "(%d rows), longest stall %.1f ms\n",
                 rows, memory.heapPerRow, memory.residentPerRow, memory.fillMs, selectAll.longest, selectAll.total,
-                selectNone.longest, selectNone.total, sortPath.longest, sortPath.total, sortSize.longest,
-                sortSize.total, clear.longest, clear.total, stream.ms, stream.rows, stream.longestStall);
+                selectNone.longest, selectNone.total, sortPath.longest, sortPath.total, sortPathDown.longest,
+                sortPathDown.total, sortSize.longest, sortSize.total, sortCreate.longest, sortCreate.total,
+                sortModify.longest, sortModify.total, clear.longest, clear.total, stream.ms, stream.rows,
+                stream.longestStall);
+    // The targets: at 1,000,000 rows every header click within 1 s, Clear holding at most
+    // 0.3 s and settled within 2 s, at most 800 bytes of heap per row; at 100,000 rows no stall
+    // over 25 ms while rows stream in.
+    if (rows >= 1000000) {
+        const double slowestClick = std::max({sortPath.total, sortPathDown.total, sortSize.total, sortCreate.total,
+                                              sortModify.total});
+        std::printf("%7d rows | targets: header clicks <= 1000 ms: %s (slowest %.0f); clear held <= 300 ms: %s, "
+                    "settled <= 2000 ms: %s; heap <= 800 B per row: %s\n",
+                    rows, verdict(slowestClick <= 1000), slowestClick, verdict(clear.longest <= 300),
+                    verdict(clear.total <= 2000), verdict(memory.heapPerRow <= 800));
+    } else if (rows >= 100000) {
+        std::printf("%7d rows | target: longest stall while rows stream in <= 25 ms: %s\n", rows,
+                    verdict(stream.longestStall <= 25));
+    }
     if (!walkDir.isEmpty())
         std::printf("%7d rows | search of %s: %.0f ms (%d rows), longest stall %.1f ms\n", rows,
                     qPrintable(walkDir), walk.ms, walk.rows, walk.longestStall);
@@ -328,7 +406,7 @@ int main(int argc, char *argv[])
             sizes << QByteArray(argv[i]).toInt();
     }
     if (sizes.isEmpty())
-        sizes = {10000, 100000, 500000};
+        sizes = {10000, 100000, 500000, 1000000};
     std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
     for (const int rows : qAsConst(sizes)) {
         if (rows <= 0 || runSize(rows, walkDir) != 0)

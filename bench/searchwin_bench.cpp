@@ -1,5 +1,6 @@
 // Times a whole search from the window against the worker's walk alone over the same tree,
-// and the GUI thread's CPU time while a search waits on a walk that finds nothing.
+// how soon the walk's first record shows as a painted row, and the GUI thread's CPU time while
+// a search waits on a walk that finds nothing.
 // Usage: searchwin_bench [DIRS_PER_LEVEL] [MATCHES_PER_DIR] [OTHERS_PER_DIR] [RUNS]
 // The tree has DIRS_PER_LEVEL^2 leaf directories; the defaults (50 4 20 3) give 10,000 matches
 // among 60,000 files in 2,500 directories, so records trickle in as the walk goes.
@@ -18,12 +19,14 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -41,6 +44,91 @@ double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+double minimum(const QList<double> &values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+double maximum(const QList<double> &values)
+{
+    return *std::max_element(values.begin(), values.end());
+}
+
+qint64 steadyNsecs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The time from a search's first record, as the walk hands it over in its own thread, to the
+// end of the first paint of the list that shows a row.
+class FirstRowProbe
+{
+public:
+    FirstRowProbe(FileSearchWin *win, QTreeWidget *list)
+        : m_list(list)
+    {
+        // Direct: stamped in the worker thread as the record is emitted, before it is queued.
+        QObject::connect(win->searchWorker(), &SearchFileData::s_foundFile, win->searchWorker(),
+                         [this](CmpWalkFileInfo *record) {
+                             qint64 none = 0;
+                             if (record->fileSize != -1)
+                                 m_firstRecord.compare_exchange_strong(none, steadyNsecs());
+                         },
+                         Qt::DirectConnection);
+    }
+    void arm()
+    {
+        m_firstRecord = 0;
+        m_painted = 0;
+    }
+    // Called after each event has been handled.
+    void handled(QObject *receiver, QEvent *event)
+    {
+        if (m_painted || event->type() != QEvent::Paint || receiver != m_list->viewport()
+            || m_list->topLevelItemCount() == 0)
+            return;
+        const QRect firstRow = m_list->visualItemRect(m_list->topLevelItem(0));
+        if (static_cast<QPaintEvent *>(event)->rect().intersects(firstRow))
+            m_painted = steadyNsecs();
+    }
+    // Milliseconds; negative when no row was painted or no record came.
+    double latencyMs() const
+    {
+        const qint64 first = m_firstRecord;
+        return first && m_painted ? (m_painted - first) / 1e6 : -1;
+    }
+
+private:
+    QTreeWidget *m_list;
+    std::atomic<qint64> m_firstRecord{0};
+    qint64 m_painted = 0;
+};
+
+// Tells the probe about every event once it has been handled, paints included.
+class ProbedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    FirstRowProbe *probe = nullptr;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        const bool result = QApplication::notify(receiver, event);
+        if (probe)
+            probe->handled(receiver, event);
+        return result;
+    }
+};
+
+// Each run's search over the same run's walk.
+QList<double> pairRatios(const QList<double> &searches, const QList<double> &walks)
+{
+    QList<double> ratios;
+    for (int i = 0; i < searches.size(); ++i)
+        ratios << searches.at(i) / walks.at(i);
+    return ratios;
 }
 
 // Two levels of directories; each leaf holds `matches` .txt files among `others` that do not match.
@@ -167,7 +255,7 @@ int main(int argc, char *argv[])
 {
     // The window keeps its history in the user's settings: a run must not change them.
     TestEnvironment environment;
-    QApplication app(argc, argv);
+    ProbedApplication app(argc, argv);
     QStringList args = app.arguments();
     // --tree DIR SUFFIX: search an existing tree (the walk benchmark's) for one suffix instead.
     QString treeDir;
@@ -175,7 +263,8 @@ int main(int argc, char *argv[])
     if (treeAt > 0 && treeAt + 2 < args.size()) {
         treeDir = args.at(treeAt + 1);
         g_suffix = args.at(treeAt + 2);
-        g_limit = 1000000;
+        // The most the window's limit takes: on a tree with more matches both stop there.
+        g_limit = -1;
         args.erase(args.begin() + treeAt, args.begin() + treeAt + 3);
     }
     const int perLevel = args.size() > 1 ? args[1].toInt() : 50;
@@ -195,13 +284,19 @@ int main(int argc, char *argv[])
                     qPrintable(g_suffix), qPrintable(root), runs);
     }
 
-    QList<double> walks, queued, rested, searches;
+    QList<double> walks, queued, rested, searches, firstRows;
     int found = 0;
     FileSearchWin win;
+    if (g_limit < 0)
+        g_limit = WIDGET(QSpinBox, &win, "maxResultNum")->maximum();
     win.show();
+    if (!QTest::qWaitForWindowExposed(&win))
+        return 1;
     prepare(win, root);
     auto *list = WIDGET(QTreeWidget, &win, "treeWidget");
     auto *status = WIDGET(QStatusBar, &win, "statusBar");
+    FirstRowProbe firstRow(&win, list);
+    app.probe = &firstRow;
     for (int run = 0; run < runs; ++run) {
         walks << walkAlone(root, &found);
         // A user's next click comes after the last list has been laid out and painted.
@@ -209,9 +304,13 @@ int main(int argc, char *argv[])
         queued << walkQueued(root);
         rested << walkQueued(root, 1000);
         QElapsedTimer timer;
+        firstRow.arm();
         timer.start();
         clickSearch(&win); // returns once the status text is up
         searches << timer.nsecsElapsed() / 1e9;
+        // The first row is painted by then unless the list had no pass in between.
+        QTest::qWait(50);
+        firstRows << firstRow.latencyMs();
         if (list->topLevelItemCount() != found
             || status->currentMessage() != QStringLiteral("Found %1 files .").arg(found)) {
             std::fprintf(stderr, "wrong result: %d rows, walk found %d, status \"%s\"\n",
@@ -235,6 +334,14 @@ int main(int argc, char *argv[])
     std::printf("search to status text:    %8.3f s (%d rows)\n", search, list->topLevelItemCount());
     std::printf("ratio search / walk:      %8.2f\n", search / walk);
     std::printf("ratio search / queued:    %8.2f\n", search / median(queued));
+    std::printf("first record to its row painted: median %.1f ms [%.1f-%.1f]; in run order:", median(firstRows),
+                minimum(firstRows), maximum(firstRows));
+    for (const double ms : qAsConst(firstRows))
+        std::printf(" %.1f", ms);
+    std::printf(" ms (target: at most 16 ms: %s)\n", median(firstRows) >= 0 && median(firstRows) <= 16 ? "met" : "MISSED");
+    std::printf("search / walk: median %.2f [%.2f-%.2f over the runs' own pairs] (target: at most 1.25: %s)\n",
+                search / walk, minimum(pairRatios(searches, walks)), maximum(pairRatios(searches, walks)),
+                search / walk <= 1.25 ? "met" : "MISSED");
     std::printf("GUI thread CPU in the 300 ms after the status text: %.3f s\n", settleCpu);
 
     // A walk that finds nothing, held for a few seconds: the wait should sleep, not poll.

@@ -8,11 +8,13 @@
 #include "tempdir.h"
 #include "qtreewidgetsortitem.h"
 #include "searchfiledata.h"
+#include "resultrow.h"
 #include "resultrows.h"
 #include "searchwindow.h"
 
 #include <QHeaderView>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -24,6 +26,9 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <limits>
+#include <memory>
+#include <numeric>
 
 namespace {
 struct Rec
@@ -119,6 +124,10 @@ private slots:
     void longBacklogEndsWithEveryRow();
     void toolTipShowsPathAsPlainText_data();
     void toolTipShowsPathAsPlainText();
+    void rowReadsBackWhatItWasMadeFrom_data();
+    void rowReadsBackWhatItWasMadeFrom();
+    void sortOfManyRowsFollowsTheRelation_data();
+    void sortOfManyRowsFollowsTheRelation();
 };
 
 void TestResultList::rowsFromRecords()
@@ -391,6 +400,197 @@ void TestResultList::toolTipShowsPathAsPlainText()
     for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
             QVERIFY2(!fragment.fragment().charFormat().isImageFormat(), "the tool tip shows an image");
+    }
+}
+
+void TestResultList::rowReadsBackWhatItWasMadeFrom_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("createTime");
+    QTest::addColumn<qint64>("createMSecs");
+    QTest::addColumn<qint64>("modifyMSecs");
+    QTest::addColumn<quint64>("entryDevice");
+    QTest::addColumn<quint64>("dirDevice");
+
+    const QString plain = QStringLiteral("/home/someone/work/report.txt");
+    const QString accented = QStringLiteral("/home/someone/r\u00e9sum\u00e9/\u6587\u4ef6.txt");
+    QTest::newRow("ASCII path, small numbers") << plain << qint64(0) << QStringLiteral("24/01/01 12:00:00")
+                                               << qint64(0) << qint64(1) << quint64(1) << quint64(1);
+    // Two directory devices shift where the path starts by one byte, odd or even.
+    for (const quint64 dirDevice : {quint64(2049), quint64(1) << 40}) {
+        const QByteArray name = "path beyond ASCII, directory device " + QByteArray::number(dirDevice);
+        QTest::newRow(name.constData()) << accented << qint64(1100) << QStringLiteral("99/01/01 00:00:00")
+                                        << qint64(915148800000) << qint64(-1) << quint64(2050) << dirDevice;
+    }
+    QTest::newRow("long path, shortened for display") << QStringLiteral("/data/") + QString(100, QLatin1Char('x'))
+                                                      << (qint64(1) << 53) + 1 << QString() << qint64(0)
+                                                      << qint64(-86400000) << quint64(7) << quint64(7);
+    QTest::newRow("long path beyond ASCII") << QStringLiteral("/data/\u00e9") + QString(100, QChar(0x4e00))
+                                            << std::numeric_limits<qint64>::max() << QStringLiteral("24/01/01 12:00:00")
+                                            << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::max()
+                                            << std::numeric_limits<quint64>::max() << quint64(0);
+    QTest::newRow("control character in the name") << QStringLiteral("/tmp/two\nlines\x7f.txt") << qint64(5)
+                                                   << QString() << qint64(0) << qint64(0) << quint64(3) << quint64(3);
+    QTest::newRow("time text beyond ASCII") << plain << qint64(42) << QStringLiteral("\u0662\u0664/01/01 12:00:00")
+                                            << qint64(1700000000000) << qint64(1700000000001) << quint64(1)
+                                            << quint64(1);
+}
+
+void TestResultList::rowReadsBackWhatItWasMadeFrom()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, size);
+    QFETCH(QString, createTime);
+    QFETCH(qint64, createMSecs);
+    QFETCH(qint64, modifyMSecs);
+    QFETCH(quint64, entryDevice);
+    QFETCH(quint64, dirDevice);
+
+    CmpWalkFileInfo record;
+    record.filePath = path;
+    record.fileSize = size;
+    record.createTime = createTime;
+    record.modifyTime = QStringLiteral("23/12/31 23:59:59");
+    record.createMSecs = createMSecs;
+    record.modifyMSecs = modifyMSecs;
+    record.entry = {entryDevice, 0x123456789abcdefULL};
+    record.dir = {dirDevice, 77};
+    std::unique_ptr<QTreeWidgetItem> row(ResultRow::make(record));
+    std::unique_ptr<QTreeWidgetItem> copy(row->clone());
+
+    for (const QTreeWidgetItem *item : {row.get(), copy.get()}) {
+        const QString shortPath = getShortFilePath(path);
+        QCOMPARE(item->text(ResultColumn::Path), hasHiddenCharacter(shortPath) ? visibleText(shortPath) : shortPath);
+        QCOMPARE(item->toolTip(ResultColumn::Path), path);
+        QCOMPARE(ResultRow::fullPath(item), path);
+        QCOMPARE(item->text(ResultColumn::Size), tranFileSize(size));
+        QCOMPARE(item->text(ResultColumn::Created), createTime);
+        QCOMPARE(item->text(ResultColumn::Modified), record.modifyTime);
+        QCOMPARE(item->text(ResultColumn::Comment), QString());
+        QCOMPARE(item->data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE).type(), QVariant::LongLong);
+        QCOMPARE(item->data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE).toLongLong(), size);
+        QCOMPARE(item->checkState(ResultColumn::Path), Qt::Unchecked);
+        qint64 msecs = 0;
+        QCOMPARE(ResultRow::timeKey(item, ResultColumn::Created, &msecs), !createTime.isEmpty());
+        if (!createTime.isEmpty())
+            QCOMPARE(msecs, createMSecs);
+        QVERIFY(ResultRow::timeKey(item, ResultColumn::Modified, &msecs));
+        QCOMPARE(msecs, modifyMSecs);
+        QCOMPARE(ResultRow::entryIdentity(item), record.entry);
+        QCOMPARE(ResultRow::dirIdentity(item), record.dir);
+        ResultRow::PathRef ref;
+        QVERIFY(ResultRow::pathRef(item, &ref));
+        QCOMPARE(ref.latin1 ? QString::fromLatin1(ref.latin1, ref.size) : QString(ref.utf16, ref.size), path);
+        if (ref.utf16)
+            QCOMPARE(quintptr(ref.utf16) % alignof(QChar), quintptr(0));
+    }
+
+    // A text set on the row shows instead of its own, and the key it sorts by stays.
+    row->setText(ResultColumn::Size, QStringLiteral("changed"));
+    row->setText(ResultColumn::Comment, QStringLiteral("del success "));
+    row->setCheckState(ResultColumn::Path, Qt::Checked);
+    QCOMPARE(row->text(ResultColumn::Size), QStringLiteral("changed"));
+    QCOMPARE(row->text(ResultColumn::Comment), QStringLiteral("del success "));
+    QCOMPARE(row->text(ResultColumn::Created), createTime);
+    QCOMPARE(row->checkState(ResultColumn::Path), Qt::Checked);
+    QCOMPARE(row->data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE).toLongLong(), size);
+    QCOMPARE(copy->text(ResultColumn::Size), tranFileSize(size));
+}
+
+void TestResultList::sortOfManyRowsFollowsTheRelation_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<bool>("beyondAscii");
+    for (const int section : {ResultColumn::Path, ResultColumn::Size, ResultColumn::Created, ResultColumn::Modified}) {
+        for (const bool beyondAscii : {false, true}) {
+            const QByteArray name = "section " + QByteArray::number(section)
+                + (beyondAscii ? ", some paths beyond ASCII" : ", ASCII paths");
+            QTest::newRow(name.constData()) << section << beyondAscii;
+        }
+    }
+}
+
+// Many rows with many equal keys, against the relation applied to the records themselves by a
+// stable sort: paths that share long beginnings, end at every length, differ only in case, and
+// (in some rows) hold letters whose case folding meets ASCII (the Kelvin sign folds to "k").
+void TestResultList::sortOfManyRowsFollowsTheRelation()
+{
+    QFETCH(int, section);
+    QFETCH(bool, beyondAscii);
+
+    QRandomGenerator random(section * 2 + int(beyondAscii) + 1);
+    const QStringList parts{QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("b"), QStringLiteral("src/"),
+                            QStringLiteral("SRC/"), QStringLiteral("module_"), QStringLiteral("0"), QStringLiteral("_"),
+                            QStringLiteral("long/shared/folder/name/")};
+    const QStringList wide{QStringLiteral("\u212a"), QStringLiteral("k"), QStringLiteral("\u00e9"),
+                           QStringLiteral("\u00c9"), QStringLiteral("\u017f"), QStringLiteral("\U0001F600")};
+    struct Made
+    {
+        QString path;
+        qint64 size;
+        bool hasCreate;
+        qint64 create;
+        qint64 modify;
+    };
+    QVector<Made> made;
+    for (int i = 0; i < 600; ++i) {
+        QString path = QStringLiteral("/srv/share/");
+        const int pieces = random.bounded(1, 9);
+        for (int p = 0; p < pieces; ++p) {
+            path += beyondAscii && random.bounded(6) == 0 ? wide.at(random.bounded(wide.size()))
+                                                         : parts.at(random.bounded(parts.size()));
+        }
+        const qint64 size = random.bounded(3) == 0 ? (qint64(1) << 53) + random.bounded(3) : random.bounded(20);
+        made.append({path, size, random.bounded(4) != 0, qint64(random.bounded(5)) - 2, qint64(random.bounded(7)) * 1000});
+    }
+
+    FileSearchWin win;
+    auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
+    for (int i = 0; i < made.size(); ++i) {
+        auto *record = new CmpWalkFileInfo;
+        record->filePath = made[i].path;
+        record->fileSize = made[i].size;
+        record->createTime = made[i].hasCreate ? QStringLiteral("24/01/01 12:00:00") : QString();
+        record->createMSecs = made[i].create;
+        record->modifyTime = QStringLiteral("24/01/01 12:00:00");
+        record->modifyMSecs = made[i].modify;
+        // The inode tells the rows apart where their keys are equal.
+        record->entry = {1, quint64(i)};
+        deliver(&win, record);
+    }
+    deliver(&win, endMarker());
+    QCOMPARE(tree->topLevelItemCount(), made.size());
+
+    const auto greater = [section](const Made &a, const Made &b) {
+        switch (section) {
+        case ResultColumn::Path:
+            return QString::compare(a.path, b.path, Qt::CaseInsensitive) > 0;
+        case ResultColumn::Size:
+            return double(a.size) > double(b.size);
+        case ResultColumn::Created:
+            return (a.hasCreate ? a.create : std::numeric_limits<qint64>::min())
+                > (b.hasCreate ? b.create : std::numeric_limits<qint64>::min());
+        default:
+            return a.modify > b.modify;
+        }
+    };
+    QVector<int> expected(made.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    // A different order first, so that each sort starts from a shuffled list.
+    const int other = section == ResultColumn::Modified ? ResultColumn::Path : section + 1;
+    QVERIFY(QMetaObject::invokeMethod(&win, "on_sort", Q_ARG(int, other), Q_ARG(Qt::SortOrder, Qt::AscendingOrder)));
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        expected[i] = int(ResultRow::entryIdentity(tree->topLevelItem(i)).inode);
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        QVERIFY(QMetaObject::invokeMethod(&win, "on_sort", Q_ARG(int, section), Q_ARG(Qt::SortOrder, order)));
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            return order == Qt::AscendingOrder ? greater(made[a], made[b]) : greater(made[b], made[a]);
+        });
+        QVector<int> shown;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            shown << int(ResultRow::entryIdentity(tree->topLevelItem(i)).inode);
+        QCOMPARE(shown, expected);
     }
 }
 

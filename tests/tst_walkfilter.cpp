@@ -1,9 +1,11 @@
 // What the walk lists and finds: the filter chain, hidden and special entries, links, loops
-// of links, missing creation times, and its records against Qt's own listing of the tree.
+// of links and of mounts, trees deeper than PATH_MAX, missing creation times, and its records
+// against Qt's own listing of the tree.
 
 #include "testenvironment.h"
 #include "fixturefiles.h"
 #include "forcedsizing.h"
+#include "opendirs.h"
 #include "walklog.h"
 
 #include "listahead.h"
@@ -12,7 +14,10 @@
 
 #include <ctime>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +68,14 @@ QStringList recordLines(const WalkLog &log)
     return lines;
 }
 
+// Rows of one bool, listAhead: with helpers listing ahead, and the walk alone.
+void listAheadOrNot()
+{
+    QTest::addColumn<bool>("listAhead");
+    QTest::newRow("listing ahead") << true;
+    QTest::newRow("the walk alone") << false;
+}
+
 } // namespace
 
 class TestWalkFilter : public QObject
@@ -80,6 +93,12 @@ private slots:
     void deepTree();
     void moreOpenParentsThanTheBound_data();
     void moreOpenParentsThanTheBound();
+    void deeperThanPathMax_data();
+    void deeperThanPathMax();
+    void deeperThanPathMaxBelowALink_data();
+    void deeperThanPathMaxBelowALink();
+    void bindMountOfTheStartEnds_data();
+    void bindMountOfTheStartEnds();
     void noBirthTime_data();
     void noBirthTime();
     void recordsAsQtListsThem_data();
@@ -344,6 +363,123 @@ void TestWalkFilter::moreOpenParentsThanTheBound()
     const QStringList records = recordLines(log);
     QCOMPARE(records, referenceWalk(root.path()));
     QCOMPARE(records.size(), 101);
+}
+
+void TestWalkFilter::deeperThanPathMax_data()
+{
+    listAheadOrNot();
+}
+
+void TestWalkFilter::deeperThanPathMax()
+{
+    QFETCH(bool, listAhead);
+    // Helpers on one core too.
+    const ForcedSizing helpers(3);
+    // Every level waits with a subdirectory not yet opened while the walk goes down to paths
+    // far longer than PATH_MAX, and opens them all on its way back up.
+    TempDir root;
+    QStringList expected;
+    QVERIFY(makeDeepTree(root.path(), 3000, &expected));
+    const auto shorter = [](const QString &a, const QString &b) { return a.size() < b.size(); };
+    QVERIFY(std::max_element(expected.begin(), expected.end(), shorter)->size() > PATH_MAX);
+    WalkRequest request;
+    request.searchPath = root.path();
+    OpenDirsWatch openDirs(root.path());
+    const WalkLog log = runWalk(request, {}, {}, [listAhead](SearchFileData &worker) {
+        worker.setListAheadEnabled(listAhead);
+    });
+    const int most = openDirs.most();
+    QCOMPARE(log.records.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(log.records.at(i).filePath, expected.at(i));
+    QCOMPARE(log.fileNums, expected.size());
+    // Held parents, plus one on each thread that lists.
+    QVERIFY2(most <= ListAhead::MAX_OPEN_DIRS + ListAhead::MAX_HELPERS + 1,
+             qPrintable(QString("%1 directories open at once").arg(most)));
+}
+
+void TestWalkFilter::deeperThanPathMaxBelowALink_data()
+{
+    listAheadOrNot();
+}
+
+void TestWalkFilter::deeperThanPathMaxBelowALink()
+{
+    QFETCH(bool, listAhead);
+    // Helpers on one core too.
+    const ForcedSizing helpers(3);
+    // Levels that wait above a link to a deep tree lose their descriptors to the deeper ones;
+    // going back up from the link's target by ".." leads elsewhere, so they are opened again
+    // from the start, name by name.
+    TempDir root;
+    QStringList upper;
+    QVERIFY(makeDeepTree(root.filePath("upper"), 5, &upper));
+    QStringList real;
+    QVERIFY(makeDeepTree(root.filePath("real"), 2500, &real));
+    const QString linkDir = root.filePath("upper/d/d/d/d/d");
+    QVERIFY(makeLink(root.filePath("real"), linkDir + "/link"));
+    QStringList expected = upper.mid(0, 6);
+    for (const QString &path : qAsConst(real))
+        expected << linkDir + "/link" + path.mid(root.filePath("real").size());
+    expected << upper.mid(6);
+    WalkRequest request;
+    request.searchPath = root.filePath("upper");
+    const WalkLog log = runWalk(request, {}, {}, [listAhead](SearchFileData &worker) {
+        worker.setListAheadEnabled(listAhead);
+    });
+    QCOMPARE(log.records.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(log.records.at(i).filePath, expected.at(i));
+}
+
+void TestWalkFilter::bindMountOfTheStartEnds_data()
+{
+    listAheadOrNot();
+}
+
+void TestWalkFilter::bindMountOfTheStartEnds()
+{
+    QFETCH(bool, listAhead);
+    // Helpers on one core too.
+    const ForcedSizing helpers(3);
+    // The start mounted again below itself: a way back without any link, that only the
+    // directory's identity shows.
+    if (::geteuid() != 0)
+        QSKIP("a mount namespace of its own needs root");
+    TempDir root;
+    QVERIFY(makeFile(root.filePath("a/f.txt")));
+    QVERIFY(makeDir(root.filePath("a/b")));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The mount lives in the child's own namespace and goes with it; _exit leaves the
+        // tree to the parent, which never sees the mount.
+        ::alarm(30);
+        if (::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(QFile::encodeName(root.path()).constData(),
+                       QFile::encodeName(root.filePath("a/b")).constData(), nullptr, MS_BIND,
+                       nullptr) != 0)
+            ::_exit(200);
+        WalkRequest request;
+        request.searchPath = root.path();
+        const WalkLog log = runWalk(
+            request,
+            [](SearchFileData &worker, const WalkLog &soFar) {
+                if (soFar.records.size() >= 10)
+                    worker.setCancel(true);
+            },
+            {}, [listAhead](SearchFileData &worker) { worker.setListAheadEnabled(listAhead); });
+        const bool once = log.paths(root.path()) == QStringList{"a/f.txt"};
+        ::_exit(once ? 0 : std::min(int(log.records.size()), 100) + 1);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 200)
+        QSKIP("no mount namespace of its own here");
+    QVERIFY2(WEXITSTATUS(status) == 0,
+             qPrintable(QString("%1 records").arg(WEXITSTATUS(status) - 1)));
 }
 
 void TestWalkFilter::noBirthTime_data()

@@ -204,13 +204,15 @@ void DirListing::list(int atFd, const char *path, const ListingRules &rules)
     m_fd = openat(atFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0)
         return;
-    struct stat st;
-    if (fstat(m_fd, &st) != 0) {
+    struct statx st;
+    if (statx(m_fd, "", AT_EMPTY_PATH, STATX_INO, &st) != 0) {
         close();
         return;
     }
-    m_device = st.st_dev;
-    m_inode = st.st_ino;
+    m_device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    m_inode = st.stx_ino;
+    m_mountRoot = !(st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
+                  || (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     if (rules.openedCheck && rules.openedCheck->skipsOpened(m_device, m_inode)) {
         close();
         return;

@@ -123,6 +123,9 @@ public:
     void clear();
     dev_t device() const { return m_device; }
     ino_t inode() const { return m_inode; }
+    // The root of a mount (a bind mount can bring an ancestor back); also when the kernel
+    // cannot tell.
+    bool isMountRoot() const { return m_mountRoot; }
     const std::vector<ListedEntry> &dirs() const { return m_dirs; }
     // Only the files that pass the name tests.
     const std::vector<ListedEntry> &files() const { return m_files; }
@@ -177,6 +180,7 @@ private:
     int m_fd = -1;
     dev_t m_device = 0;
     ino_t m_inode = 0;
+    bool m_mountRoot = false;
     bool m_abandoned = false;
     qint64 m_startNs = 0;
     size_t m_entriesRead = 0;

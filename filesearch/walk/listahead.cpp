@@ -9,6 +9,10 @@
 #include <sched.h>
 #include <sys/resource.h>
 
+// A directory opened again takes the place of one that no listing uses: each thread that
+// lists uses one at a time.
+static_assert(ListAhead::MAX_OPEN_DIRS > ListAhead::MAX_HELPERS + 1, "room for every listing");
+
 namespace {
 
 // How long a helper without work watches for more before it sleeps.
@@ -80,7 +84,7 @@ void ListAhead::addHelpers(int count, const Lock &)
 
 std::shared_ptr<WalkDir> ListAhead::startAt(const QString &path)
 {
-    return std::make_shared<WalkDir>(path, QFile::encodeName(path));
+    return std::make_shared<WalkDir>(path, QFile::encodeName(path), &m_handles);
 }
 
 void ListAhead::finish()
@@ -131,9 +135,9 @@ void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
     if (dir.isThroughLink()) {
         ListingRules throughLink = rules;
         throughLink.openedCheck = this;
-        dir.list(throughLink, &m_openDirs, MAX_OPEN_DIRS);
+        dir.list(throughLink);
     } else {
-        dir.list(rules, &m_openDirs, MAX_OPEN_DIRS);
+        dir.list(rules);
     }
     const bool waited = watched && voluntarySwitches() != switches;
     const Lock lock(m_lock);

@@ -1,6 +1,7 @@
 #ifndef LISTAHEAD_H
 #define LISTAHEAD_H
 
+#include "dirhandle.h"
 #include "entereddirs.h"
 #include "helpersizing.h"
 #include "walkdir.h"
@@ -47,8 +48,8 @@ public:
     // The cores this process may run on, which the number of helpers follows.
     static int usableCores();
 
-    // Each directory that its subdirectories are opened relative to holds a descriptor until
-    // they are: keep the host's process well below its limit.
+    // Directories held open for their subdirectories to be opened relative to (DirHandles):
+    // keep the host's process well below its limit.
     static constexpr int MAX_OPEN_DIRS = 64;
     // Directories listed ahead and not yet entered, each holding its listing.
     static constexpr int MAX_AHEAD = 256;
@@ -109,7 +110,6 @@ private:
     ListingRules m_rules;
     // The atomics guard no other data.
     std::atomic<bool> m_drop{false};
-    std::atomic<int> m_openDirs{0};
     std::atomic<qint64> m_spinNsecs{0};
     std::atomic<int> m_offers{0}; // counts the offers, for helpers watching for the next
 
@@ -118,6 +118,8 @@ private:
     std::mutex m_lock;
     std::condition_variable m_work;   // helpers: something to list, or room to list it
     std::condition_variable m_listed; // the walk: the directory it waits for is listed
+    // Before the directories in m_shared, which give their parents' descriptors back as they go.
+    DirHandles m_handles{MAX_OPEN_DIRS};
     Shared m_shared;
 };
 

@@ -9,10 +9,10 @@
 
 namespace {
 
-CmpWalkFileInfo *makeRecord(const WalkDir &dir, const ListedEntry &file)
+CmpWalkFileInfo *makeRecord(const WalkState &state, const WalkDir &dir, const ListedEntry &file)
 {
     auto *record = new CmpWalkFileInfo;
-    record->filePath = dir.pathOf(file);
+    record->filePath = state.pathOf(dir, file);
     record->fileSize = file.meta.size;
     if (file.meta.hasBirthTime) {
         record->createTime = localTimeText(file.meta.birthMSecs);
@@ -179,7 +179,7 @@ void SearchFileData::handOverFiles(WalkState &state, const WalkDir &dir)
                 return;
             continue;
         }
-        emit s_foundFile(makeRecord(dir, file));
+        emit s_foundFile(makeRecord(state, dir, file));
         if (m_cancel.load(std::memory_order_relaxed)) {
             emit outMsg(WALK_MSG_TEXT, tr("compare canceled ..."));
             return;

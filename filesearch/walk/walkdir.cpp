@@ -1,112 +1,68 @@
 #include "walkdir.h"
 
+#include "dirhandle.h"
+
 #include <fcntl.h>
 
-WalkDir::WalkDir(const QString &path, const QByteArray &nativePath)
-    : m_path(path)
-    , m_nativeName(nativePath)
-    , m_depth(0)
-    , m_rank(0)
-    , m_throughLink(false)
+WalkDir::WalkDir(const QString &path, const QByteArray &nativePath, DirHandles *handles)
+    : m_node(std::make_shared<DirNode>(path, nativePath))
+    , m_handles(handles)
 {
 }
 
-WalkDir::WalkDir(const std::shared_ptr<WalkDir> &parent,
-                 const std::shared_ptr<DirHandle> &parentFd, const QString &path,
-                 const QByteArray &nativeName, int rank, bool isLink)
-    : m_parent(parent)
-    , m_path(path)
-    , m_nativeName(nativeName)
-    , m_depth(parent->m_depth + 1)
-    , m_rank(rank)
-    , m_throughLink(parent->m_throughLink || isLink)
-    , m_parentFd(parentFd)
+WalkDir::WalkDir(std::shared_ptr<DirNode> node, DirHandles *handles)
+    : m_node(std::move(node))
+    , m_handles(handles)
 {
 }
 
-QString WalkDir::pathOf(const ListedEntry &entry) const
+WalkDir::~WalkDir()
 {
-    const QStringRef name = m_listing.name(entry);
-    QString path;
-    path.reserve(m_path.size() + 1 + name.size());
-    path += m_path;
-    if (!m_path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    path += name;
-    return path;
+    if (!m_opened && m_node->parent())
+        m_handles->abandoned(*m_node->parentNode());
 }
 
-QByteArray WalkDir::nativePath() const
+void WalkDir::list(const ListingRules &rules)
 {
-    if (!m_parent)
-        return m_nativeName;
-    const QByteArray base = m_parent->nativePath();
-    return base.endsWith('/') ? base + m_nativeName : base + '/' + m_nativeName;
-}
-
-void WalkDir::list(const ListingRules &rules, std::atomic<int> *openDirs, int maxOpenDirs)
-{
-    if (m_parentFd) {
-        m_listing.list(m_parentFd->fd(), m_nativeName.constData(), rules);
-        // One subdirectory fewer that needs the parent open.
-        m_parentFd.reset();
+    m_opened = true;
+    DirNode *parent = m_node->parentNode().get();
+    bool borrowed = false;
+    if (!parent) {
+        m_listing.list(AT_FDCWD, m_node->nativeName().constData(), rules);
     } else {
-        m_listing.list(AT_FDCWD, nativePath().constData(), rules);
+        const int parentFd = m_handles->borrow(*parent);
+        borrowed = parentFd >= 0;
+        // A parent that is no longer the directory listed has not got this one.
+        if (borrowed)
+            m_listing.list(parentFd, m_node->nativeName().constData(), rules);
     }
-    if (!m_listing.isListed())
-        return;
-    m_device = m_listing.device();
-    m_inode = m_listing.inode();
-    for (const WalkDir *up = m_parent.get(); up; up = up->m_parent.get()) {
-        if (up->m_device == m_device && up->m_inode == m_inode) {
+    if (m_listing.isListed()) {
+        m_node->setIdentity(m_listing.device(), m_listing.inode(), m_listing.isMountRoot());
+        if (m_node->isOwnAncestor())
             m_listing.clear();
-            return;
-        }
+        else
+            m_entered = true;
     }
-    m_entered = true;
-    const std::vector<ListedEntry> &dirs = m_listing.dirs();
-    const int fd = m_listing.releaseFd();
-    // Past the bound, subdirectories are opened by their whole paths instead.
-    std::shared_ptr<DirHandle> handle;
-    if (!dirs.empty() && openDirs->load(std::memory_order_relaxed) < maxOpenDirs)
-        handle = std::make_shared<DirHandle>(fd, openDirs);
-    else
-        ::close(fd);
-    if (dirs.empty())
+    if (!m_entered) {
+        m_handles->listed(parent, borrowed, *m_node, -1, 0);
         return;
-    const std::shared_ptr<WalkDir> self = shared_from_this();
+    }
+    makeSubdirs();
+    m_handles->listed(parent, borrowed, *m_node, m_listing.releaseFd(), int(m_subdirs.size()));
+}
+
+void WalkDir::makeSubdirs()
+{
+    const std::vector<ListedEntry> &dirs = m_listing.dirs();
     m_subdirs.reserve(dirs.size());
     const int last = int(dirs.size()) - 1;
     for (int i = 0; i <= last; ++i) {
         const ListedEntry &dir = dirs[size_t(i)];
-        m_subdirs.push_back(std::make_shared<WalkDir>(
-            self, handle, pathOf(dir),
-            QByteArray(m_listing.nativeName(dir), dir.nativeSize), last - i, dir.isLink));
+        auto node = std::make_shared<DirNode>(
+            m_node, m_listing.name(dir).toString(),
+            QByteArray(m_listing.nativeName(dir), dir.nativeSize), last - i, dir.isLink);
+        m_subdirs.push_back(std::make_shared<WalkDir>(std::move(node), m_handles));
     }
-}
-
-bool WalkDir::comesBefore(const WalkDir &other) const
-{
-    const WalkDir *a = this;
-    const WalkDir *b = &other;
-    // An ancestor comes before everything below it.
-    while (a->m_depth > b->m_depth) {
-        a = a->m_parent.get();
-        if (a == b)
-            return false;
-    }
-    while (b->m_depth > a->m_depth) {
-        b = b->m_parent.get();
-        if (b == a)
-            return true;
-    }
-    if (a == b)
-        return false;
-    while (a->m_parent != b->m_parent) {
-        a = a->m_parent.get();
-        b = b->m_parent.get();
-    }
-    return a->m_rank < b->m_rank;
 }
 
 void WalkDir::release()

@@ -1,8 +1,8 @@
 #ifndef WALKDIR_H
 #define WALKDIR_H
 
-#include "dirhandle.h"
 #include "dirlisting.h"
+#include "dirnode.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,47 +13,49 @@
 
 #include <sys/types.h>
 
+class DirHandles;
+
 // One directory that the walk has found, from the moment its parent is listed until the
 // walk has gone through it. Whichever thread claims it lists it; the walk reads the listing
-// only once it is marked listed, so the two never touch it at the same time.
-class WalkDir : public std::enable_shared_from_this<WalkDir>
+// only once it is marked listed, so the two never touch it at the same time. It owns its
+// subdirectories until the walk takes them; they hold on to its node, not to it, so nothing
+// here holds itself.
+class WalkDir
 {
 public:
     enum State { Unclaimed, Claimed, Listed };
 
     // The start: nativePath is its whole path.
-    WalkDir(const QString &path, const QByteArray &nativePath);
-    // A subdirectory; rank 0 is the one of its siblings that the walk enters first. isLink:
-    // its entry in the parent is a link to a directory.
-    WalkDir(const std::shared_ptr<WalkDir> &parent, const std::shared_ptr<DirHandle> &parentFd,
-            const QString &path, const QByteArray &nativeName, int rank, bool isLink);
+    WalkDir(const QString &path, const QByteArray &nativePath, DirHandles *handles);
+    // A subdirectory, opened relative to its parent's descriptor from handles.
+    WalkDir(std::shared_ptr<DirNode> node, DirHandles *handles);
+    // One never opened tells its parent that it waits for one fewer.
+    ~WalkDir();
     WalkDir(const WalkDir &) = delete;
     WalkDir &operator=(const WalkDir &) = delete;
 
-    // Lists it and, if it is entered, makes its subdirectories; openDirs counts the handles
-    // that subdirectories are opened by, and none is kept once there are maxOpenDirs.
-    void list(const ListingRules &rules, std::atomic<int> *openDirs, int maxOpenDirs);
+    // Lists it and, if it is entered, makes its subdirectories.
+    void list(const ListingRules &rules);
     // Whether the walk reaches this one before other: the order in which it enters them.
-    bool comesBefore(const WalkDir &other) const;
+    bool comesBefore(const WalkDir &other) const
+    {
+        return DirNode::comesBefore(m_node.get(), other.m_node.get());
+    }
 
-    const QString &path() const { return m_path; }
-    // Its path passes through a link to a directory met below the start: the link itself, or
-    // anything below one.
-    bool isThroughLink() const { return m_throughLink; }
+    const DirNode &node() const { return *m_node; }
+    bool isThroughLink() const { return m_node->isThroughLink(); }
     // The walk will never enter it: it, or a directory above it, was skipped. Set and read with
     // the listing ahead's lock held, where there is one.
     bool isSkipped() const { return m_skipped.load(std::memory_order_relaxed); }
     void markSkipped() { m_skipped.store(true, std::memory_order_relaxed); }
-    // The path of an entry of its listing: its own path, a slash and the entry's name.
-    QString pathOf(const ListedEntry &entry) const;
     std::atomic<int> &state() { return m_state; }
     // The rest is read only after state() says Listed.
     // Listed, and not one of its own ancestors reached again through a link: that would
     // never end.
     bool isEntered() const { return m_entered; }
     const DirListing &listing() const { return m_listing; }
-    dev_t device() const { return m_device; }
-    ino_t inode() const { return m_inode; }
+    dev_t device() const { return m_node->device(); }
+    ino_t inode() const { return m_node->inode(); }
     // In ascending name order, as listed.
     std::vector<std::shared_ptr<WalkDir>> &subdirs() { return m_subdirs; }
     // Listed by a helper before the walk got to it.
@@ -63,21 +65,15 @@ public:
     void release();
 
 private:
-    QByteArray nativePath() const;
+    void makeSubdirs();
 
-    const std::shared_ptr<WalkDir> m_parent;
-    const QString m_path; // absolute, links unresolved: the prefix of every record below it
-    const QByteArray m_nativeName;
-    const int m_depth;
-    const int m_rank;
-    const bool m_throughLink;
-    std::shared_ptr<DirHandle> m_parentFd;
+    const std::shared_ptr<DirNode> m_node;
+    DirHandles *const m_handles;
     std::atomic<bool> m_skipped{false};
     std::atomic<int> m_state{Unclaimed};
+    bool m_opened = false;
     bool m_listedAhead = false;
     bool m_entered = false;
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
     DirListing m_listing;
     std::vector<std::shared_ptr<WalkDir>> m_subdirs;
 };

@@ -13,22 +13,37 @@ WalkState::WalkState(const WalkRequest &request, bool listAhead, const std::atom
 WalkState::~WalkState()
 {
     m_lister.finish();
-    // Directories listed ahead hold their subdirectories, which point back at them.
-    while (!m_pending.empty()) {
-        const std::shared_ptr<WalkDir> dir = std::move(m_pending.back());
-        m_pending.pop_back();
-        for (std::shared_ptr<WalkDir> &subdir : dir->subdirs())
-            m_pending.push_back(std::move(subdir));
-        dir->release();
-    }
+    // While the listing ahead still exists: directories give their parents' descriptors back.
+    m_pending.clear();
 }
 
 std::shared_ptr<WalkDir> WalkState::enterNext()
 {
     std::shared_ptr<WalkDir> dir = std::move(m_pending.back());
     m_pending.pop_back();
+    const DirNode &node = dir->node();
+    if (const DirNode *parent = node.parent()) {
+        m_dirPath.truncate(parent->pathSize());
+        if (m_dirPath.size() + node.name().size() < node.pathSize())
+            m_dirPath += QLatin1Char('/');
+        m_dirPath += node.name();
+    } else {
+        m_dirPath = node.name();
+    }
     m_lister.enter(*dir);
     return dir;
+}
+
+QString WalkState::pathOf(const WalkDir &dir, const ListedEntry &file) const
+{
+    const QStringRef name = dir.listing().name(file);
+    QString path;
+    path.reserve(m_dirPath.size() + 1 + name.size());
+    path += m_dirPath;
+    if (!m_dirPath.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    path += name;
+    return path;
 }
 
 int WalkState::addPending(std::shared_ptr<WalkDir> dir)

@@ -6,6 +6,8 @@
 #include "walkfilter.h"
 #include "walkrequest.h"
 
+#include <QString>
+
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -28,6 +30,8 @@ public:
     // does not go into (a link's way back to a directory entered before) comes back with no
     // files and no subdirectories.
     std::shared_ptr<WalkDir> enterNext();
+    // The path of a file in the directory entered last.
+    QString pathOf(const WalkDir &dir, const ListedEntry &file) const;
     // Puts a subdirectory at the front of the pending list and counts it; returns the count
     // of directories found so far.
     int addPending(std::shared_ptr<WalkDir> dir);
@@ -49,6 +53,10 @@ private:
     ListAhead m_lister;
     // The back of the vector is the front of the pending list.
     std::vector<std::shared_ptr<WalkDir>> m_pending;
+    // The whole path of the directory entered last, and so the path of every directory on
+    // its way from the start as a prefix: each directory entered is a subdirectory of one of
+    // them. Directories keep only their names.
+    QString m_dirPath;
     int m_foundCount = 0;
     int m_dirCount = 0;
     size_t m_lowestPending = 0;

@@ -13,6 +13,8 @@
 
 namespace {
 using GuiSlices::SLICE_NSECS;
+// The first slice of a walk: a screenful of rows, made and shown at once.
+constexpr qint64 FIRST_SLICE_NSECS = 500 * 1000;
 // Rows made between two looks at the clock: a row takes about a microsecond.
 constexpr int ROWS_PER_CLOCK_READ = 64;
 // After a hand-over the next slice waits this long, so that the view's relayout gets a pass
@@ -70,10 +72,15 @@ bool ResultFeed::take(CmpWalkFileInfo *record)
     // Taken in only: a pass of the event loop delivers every record queued before it began,
     // and a fast walk queues thousands, so rows are made in slices between passes instead.
     m_pendingRecords.append(record);
-    if (m_pendingRecords.size() == FLUSH_BATCH_ROWS)
-        m_flushTimer.start(0);
-    else if (!m_flushTimer.isActive())
+    // The first rows of a walk go in at the next pass, so that they show within a frame of
+    // being found; after them rows are gathered for the hand-overs that follow.
+    const bool firstRows = !m_sinceHandOver.isValid();
+    if (m_pendingRecords.size() == FLUSH_BATCH_ROWS || firstRows) {
+        if (!m_flushTimer.isActive() || m_flushTimer.interval() > 0)
+            m_flushTimer.start(0);
+    } else if (!m_flushTimer.isActive()) {
         m_flushTimer.start(handOverInterval());
+    }
     return false;
 }
 
@@ -114,11 +121,17 @@ void ResultFeed::makePendingRows(qint64 budgetNsecs)
 
 void ResultFeed::handOverRows()
 {
-    if (m_list->topLevelItemCount() == 0)
+    const bool firstRows = m_list->topLevelItemCount() == 0;
+    if (firstRows)
         m_measuredRows = 0;
     m_list->addTopLevelItems(m_pendingRows);
     m_pendingRows.clear();
     m_sinceHandOver.start();
+    // Painted now: the paint a hand-over asks for is queued at low priority, behind the walk's
+    // records, which keep coming; it would wait for a pass that finds none queued. The first
+    // rows are few, and laying them out is quick.
+    if (firstRows)
+        m_list->viewport()->repaint();
     // Sizing the sections to their contents measures the first rows of the list; measured
     // now, a few milliseconds per hand-over while the walk still runs, the sizing at its end
     // finds them remembered.
@@ -133,7 +146,7 @@ void ResultFeed::handOverRows()
 
 bool ResultFeed::flush()
 {
-    makePendingRows(SLICE_NSECS);
+    makePendingRows(m_sinceHandOver.isValid() ? SLICE_NSECS : FIRST_SLICE_NSECS);
     const int listed = m_list->topLevelItemCount();
     const bool due = m_pendingRecords.isEmpty() || !m_sinceHandOver.isValid()
         || m_sinceHandOver.elapsed() >= handOverInterval()

@@ -17,14 +17,30 @@ public:
 
     // A new, unchecked row for a found file; the caller adds it to the list.
     static QTreeWidgetItem *make(const CmpWalkFileInfo &record);
+    // Whether make() made this row.
+    static bool isResultRow(const QTreeWidgetItem *row);
 
     static QString fullPath(const QTreeWidgetItem *row);
+    // A row's full path read in place, without a copy: ASCII bytes or UTF-16 units. False for
+    // a row that keeps its path otherwise.
+    struct PathRef
+    {
+        const char *latin1 = nullptr;
+        const QChar *utf16 = nullptr;
+        int size = 0;
+    };
+    static bool pathRef(const QTreeWidgetItem *row, PathRef *ref);
     // The entry and its directory as the walk found them; both zero for a row without them.
     static FileIdentity entryIdentity(const QTreeWidgetItem *row);
     static FileIdentity dirIdentity(const QTreeWidgetItem *row);
     // The instant of the time shown in ResultColumn::Created or ResultColumn::Modified, in
     // milliseconds since the epoch; false for a row that has none.
     static bool timeKey(const QTreeWidgetItem *row, int column, qint64 *msecs);
+    // The byte count that ResultColumn::Size sorts by.
+    static qint64 sizeKey(const QTreeWidgetItem *row);
+    // Asks the processor to fetch what a row keeps its keys and path in, ahead of reading them:
+    // a pass over a long list otherwise waits on memory for every row.
+    static void prefetchKeys(const QTreeWidgetItem *row);
 };
 
 #endif

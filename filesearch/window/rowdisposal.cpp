@@ -7,10 +7,15 @@
 #include <QTimerEvent>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
+
 namespace {
 using GuiSlices::SLICE_NSECS;
 constexpr int ROWS_PER_CLOCK_READ = 256;
 constexpr int LARGE_BLOCK = 4096;
+// The first slice waits a moment: a search empties the list as it starts, and the first rows
+// of its walk go in and show before the old ones are freed.
+constexpr int FIRST_SLICE_DELAY_MS = 50;
 } // namespace
 
 RowDisposal::RowDisposal(QObject *parent)
@@ -28,8 +33,9 @@ void RowDisposal::dispose(const QList<QTreeWidgetItem *> &rows)
     if (rows.isEmpty())
         return;
     m_rows.append(rows);
+    m_isSorted = false;
     if (!m_timer.isActive())
-        m_timer.start(0, this);
+        m_timer.start(FIRST_SLICE_DELAY_MS, this);
 }
 
 void RowDisposal::timerEvent(QTimerEvent *event)
@@ -38,6 +44,12 @@ void RowDisposal::timerEvent(QTimerEvent *event)
         return QObject::timerEvent(event);
     QElapsedTimer slice;
     slice.start();
+    // Freed in the order the rows lie in memory, from the highest address down: after a sort the
+    // list's order is about random there, and freeing in it waited on memory for every block.
+    if (!m_isSorted) {
+        std::sort(m_rows.begin(), m_rows.end());
+        m_isSorted = true;
+    }
     // Freed from the back, so the list never moves what is left.
     while (!m_rows.isEmpty()) {
         for (int i = 0; i < ROWS_PER_CLOCK_READ && !m_rows.isEmpty(); ++i)
@@ -48,6 +60,8 @@ void RowDisposal::timerEvent(QTimerEvent *event)
     if (m_rows.isEmpty()) {
         m_timer.stop();
         m_rows = QList<QTreeWidgetItem *>();
+    } else {
+        m_timer.start(0, this);
     }
     // glibc keeps small freed blocks apart until the next request for a large block, and then
     // merges all of them at once: tens of milliseconds after a long list, in whatever comes

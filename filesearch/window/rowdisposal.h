@@ -24,6 +24,8 @@ protected:
 
 private:
     QList<QTreeWidgetItem *> m_rows;
+    // Whether m_rows is in the order of the rows' addresses.
+    bool m_isSorted = true;
     QBasicTimer m_timer;
 };
 

@@ -7,23 +7,213 @@
 
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 namespace {
 const SortKeyCache *s_current = nullptr;
 
-// The top bit marks a key that holds a prefix; the prefix is 7 bytes below it, so that two
-// prefixes compare as numbers in the order of their bytes.
-constexpr quint64 HAS_PREFIX = quint64(1) << 63;
-constexpr int PREFIX_BYTES = 7;
+using PathRef = ResultRow::PathRef;
 
-int tableBits(int rows)
+constexpr quint64 SIGN_BIT = quint64(1) << 63;
+// Paths of ASCII bytes are put in order seven case-folded bytes at a time, as one number.
+constexpr int DIGIT_BYTES = 7;
+// Rows, or paths, ahead of the one being read whose memory is asked for: a pass over a long
+// list then waits for memory once, not once per row.
+constexpr int AHEAD = 32;
+
+// A path held as a QVariant, read in place where it holds one of the two forms rows keep.
+PathRef refOf(const QVariant &path, std::vector<QString> *converted)
 {
-    int bits = 4;
-    while ((1 << bits) < 2 * rows)
-        ++bits;
-    return bits;
+    PathRef ref;
+    if (path.userType() == QMetaType::QByteArray) {
+        const auto *bytes = static_cast<const QByteArray *>(path.constData());
+        ref.latin1 = bytes->constData();
+        ref.size = bytes->size();
+        return ref;
+    }
+    const QString *text = static_cast<const QString *>(path.constData());
+    if (path.userType() != QMetaType::QString) {
+        converted->push_back(path.toString());
+        text = &converted->back();
+    }
+    ref.utf16 = text->constData();
+    ref.size = text->size();
+    return ref;
+}
+
+// QString::compare with Qt::CaseInsensitive for two paths. The run of equal units that paths in
+// one folder share is skipped first, since units that are equal are equal after case folding too.
+int compareRefs(const PathRef &a, const PathRef &b)
+{
+    if (a.latin1 && b.latin1) {
+        const int common = std::min(a.size, b.size);
+        const int same = int(std::mismatch(a.latin1, a.latin1 + common, b.latin1).first - a.latin1);
+        return QLatin1String(a.latin1 + same, a.size - same)
+            .compare(QLatin1String(b.latin1 + same, b.size - same), Qt::CaseInsensitive);
+    }
+    if (a.utf16 && b.utf16) {
+        const int common = std::min(a.size, b.size);
+        int same = int(std::mismatch(a.utf16, a.utf16 + common, b.utf16).first - a.utf16);
+        // Case folding reads a surrogate pair as one character: never start between its halves.
+        if (same > 0 && a.utf16[same - 1].isHighSurrogate())
+            --same;
+        return QStringView(a.utf16 + same, a.size - same)
+            .compare(QStringView(b.utf16 + same, b.size - same), Qt::CaseInsensitive);
+    }
+    if (a.latin1)
+        return QLatin1String(a.latin1, a.size).compare(QStringView(b.utf16, b.size), Qt::CaseInsensitive);
+    return -QLatin1String(b.latin1, b.size).compare(QStringView(a.utf16, a.size), Qt::CaseInsensitive);
+}
+
+// An ASCII path, case-folded into one table of all of them: every pass after the first reads
+// that table instead of the rows' memory.
+struct AsciiEntry
+{
+    quint64 digit;
+    const char *bytes;
+    int size;
+    // The row's place in the list.
+    int row;
+    // Whether this path equals the one before it in the finished order.
+    bool isSameAsPrevious;
+};
+
+// Any other path, compared as it is.
+struct OtherEntry
+{
+    PathRef ref;
+    int row;
+};
+
+// The seven bytes of a case-folded path from `at` on, as a number that orders as they do; a
+// path that ends sooner orders first, since its missing bytes count as zero.
+quint64 digitAt(const AsciiEntry &entry, int at)
+{
+    quint64 digit = 0;
+    for (int i = at; i < at + DIGIT_BYTES; ++i)
+        digit = (digit << 8) | (i < entry.size ? uchar(entry.bytes[i]) : 0);
+    return digit;
+}
+
+// How many bytes all paths of a run share, given that they share `from`.
+int sharedBytes(const AsciiEntry *begin, const AsciiEntry *end, int from)
+{
+    int shared = begin->size;
+    for (const AsciiEntry *entry = begin + 1; entry != end && shared > from; ++entry) {
+        if (end - entry > AHEAD)
+            __builtin_prefetch(entry[AHEAD].bytes + from);
+        const int common = std::min(shared, entry->size);
+        shared = int(std::mismatch(begin->bytes + from, begin->bytes + common, entry->bytes + from).first
+                     - begin->bytes);
+    }
+    return std::max(shared, from);
+}
+
+// Puts case-folded ASCII paths in order seven bytes at a time past what a run shares: most
+// comparisons settle on one number, each path's bytes are read once per step, and runs soon
+// fit in the processor's caches. Equal paths end up next to each other, marked.
+void sortAsciiPaths(AsciiEntry *begin, AsciiEntry *end, int from)
+{
+    if (end - begin < 2)
+        return;
+    const int at = sharedBytes(begin, end, from);
+    for (AsciiEntry *entry = begin; entry != end; ++entry) {
+        if (end - entry > AHEAD)
+            __builtin_prefetch(entry[AHEAD].bytes + at);
+        entry->digit = digitAt(*entry, at);
+    }
+    std::sort(begin, end, [](const AsciiEntry &a, const AsciiEntry &b) { return a.digit < b.digit; });
+    for (AsciiEntry *run = begin; run != end;) {
+        AsciiEntry *runEnd = run + 1;
+        while (runEnd != end && runEnd->digit == run->digit)
+            ++runEnd;
+        if (runEnd - run > 1) {
+            // Paths that all end within an equal digit are equal: no path holds a zero byte.
+            const bool goesOn = std::any_of(run, runEnd, [at](const AsciiEntry &entry) {
+                return entry.size > at + DIGIT_BYTES;
+            });
+            if (goesOn) {
+                sortAsciiPaths(run, runEnd, at + DIGIT_BYTES);
+            } else {
+                for (AsciiEntry *same = run + 1; same != runEnd; ++same)
+                    same->isSameAsPrevious = true;
+            }
+        }
+        run = runEnd;
+    }
+}
+
+// Ranks a list that holds other paths besides ASCII ones: those are put in order as they
+// are, and the two orders merged.
+void rankMerged(const std::vector<AsciiEntry> &ascii, std::vector<OtherEntry> *other, std::vector<quint32> *ranks)
+{
+    std::sort(other->begin(), other->end(),
+              [](const OtherEntry &a, const OtherEntry &b) { return compareRefs(a.ref, b.ref) < 0; });
+    const auto asciiRef = [](const AsciiEntry &entry) {
+        PathRef ref;
+        ref.latin1 = entry.bytes;
+        ref.size = entry.size;
+        return ref;
+    };
+    size_t a = 0;
+    size_t o = 0;
+    quint32 rank = 0;
+    PathRef previous;
+    bool isFirst = true;
+    while (a < ascii.size() || o < other->size()) {
+        const bool takeAscii = o == other->size()
+            || (a < ascii.size() && compareRefs(asciiRef(ascii[a]), (*other)[o].ref) <= 0);
+        const PathRef ref = takeAscii ? asciiRef(ascii[a]) : (*other)[o].ref;
+        const int row = takeAscii ? ascii[a].row : (*other)[o].row;
+        if (!isFirst && compareRefs(previous, ref) != 0)
+            ++rank;
+        (*ranks)[size_t(row)] = rank;
+        previous = ref;
+        isFirst = false;
+        takeAscii ? ++a : ++o;
+    }
+}
+
+// Row i + AHEAD is fetched, and the keys of the row half as far ahead, which was fetched by now.
+void prefetchAhead(const QTreeWidget *list, int i)
+{
+    if (i + AHEAD < list->topLevelItemCount()) {
+        // A row spans two cache lines; its keys' address is in the second.
+        const auto *row = reinterpret_cast<const char *>(list->topLevelItem(i + AHEAD));
+        __builtin_prefetch(row);
+        __builtin_prefetch(row + 64);
+    }
+    if (i + AHEAD / 2 < list->topLevelItemCount())
+        ResultRow::prefetchKeys(list->topLevelItem(i + AHEAD / 2));
+}
+
+// Rows made here are sort items for sure; any other row is looked at.
+bool isSortItem(const QTreeWidgetItem *row)
+{
+    return ResultRow::isResultRow(row) || dynamic_cast<const QTreeWidgetSortItem *>(row);
+}
+
+// Row i of a list read in order, with rows ahead of it asked for; null for a row that is no
+// sort item.
+const QTreeWidgetItem *sortItemAt(const QTreeWidget *list, int i)
+{
+    prefetchAhead(list, i);
+    const QTreeWidgetItem *row = list->topLevelItem(i);
+    return isSortItem(row) ? row : nullptr;
+}
+
+quint64 orderedBits(double number)
+{
+    // Both zeros are one key.
+    if (number == 0)
+        number = 0;
+    quint64 bits;
+    memcpy(&bits, &number, sizeof bits);
+    return (bits & SIGN_BIT) ? ~bits : bits | SIGN_BIT;
 }
 } // namespace
 
@@ -35,23 +225,7 @@ SortKeyCache::SortKeyCache(const QTreeWidget *list, int column)
     // "Comment" and beyond have no key: every row compares equal there.
     if (column < ResultColumn::Path || column > ResultColumn::Modified)
         return;
-    const int rows = list->topLevelItemCount();
-    m_slots.fill(Slot{nullptr, Key()}, 1 << tableBits(rows));
-    if (column == ResultColumn::Path)
-        m_paths.reserve(rows);
-    for (int i = 0; i < rows; ++i) {
-        const QTreeWidgetItem *row = list->topLevelItem(i);
-        Slot &slot = m_slots[slotOf(row)];
-        slot.row = row;
-        if (column == ResultColumn::Path) {
-            slot.key.path = m_paths.size();
-            m_paths.append(row->data(ResultColumn::Path, Qt::ToolTipRole));
-        } else {
-            slot.key = keyOf(*row, column);
-        }
-    }
-    if (column == ResultColumn::Path)
-        addPrefixes();
+    m_isRanked = column == ResultColumn::Path ? rankPaths(list) : rankNumbers(list);
 }
 
 SortKeyCache::~SortKeyCache()
@@ -64,101 +238,115 @@ const SortKeyCache *SortKeyCache::current()
     return s_current;
 }
 
-int SortKeyCache::slotOf(const QTreeWidgetItem *row) const
+bool SortKeyCache::rankNumbers(const QTreeWidget *list)
 {
-    const int mask = m_slots.size() - 1;
-    // Rows are heap blocks 16 bytes apart at least; a multiplicative hash spreads them.
-    int slot = int((quintptr(row) >> 4) * 0x9E3779B97F4A7C15ULL >> 32) & mask;
-    while (m_slots.at(slot).row && m_slots.at(slot).row != row)
-        slot = (slot + 1) & mask;
-    return slot;
-}
-
-bool SortKeyCache::find(const QTreeWidgetItem *row, Key *key) const
-{
-    if (m_slots.isEmpty())
-        return false;
-    const Slot &slot = m_slots.at(slotOf(row));
-    if (slot.row != row)
-        return false;
-    *key = slot.key;
+    struct Entry
+    {
+        quint64 key;
+        int row;
+    };
+    const int rows = list->topLevelItemCount();
+    std::vector<Entry> entries;
+    entries.reserve(size_t(rows));
+    for (int i = 0; i < rows; ++i) {
+        const QTreeWidgetItem *row = sortItemAt(list, i);
+        if (!row)
+            return false;
+        entries.push_back({keyOf(*row, m_column), i});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.key < b.key; });
+    std::vector<quint32> ranks(static_cast<size_t>(rows));
+    quint32 rank = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0 && entries[i].key != entries[i - 1].key)
+            ++rank;
+        ranks[size_t(entries[i].row)] = rank;
+    }
+    setRanks(list, ranks);
     return true;
 }
 
-SortKeyCache::Key SortKeyCache::keyOf(const QTreeWidgetItem &row, int column)
+bool SortKeyCache::rankPaths(const QTreeWidget *list)
 {
-    Key key;
-    if (column == ResultColumn::Size) {
-        const QVariant size = row.data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE);
-        const double number = size.userType() == QMetaType::LongLong
-            ? double(*static_cast<const qlonglong *>(size.constData()))
-            : size.toDouble();
-        memcpy(&key.bits, &number, sizeof number);
+    const int rows = list->topLevelItemCount();
+    std::vector<AsciiEntry> ascii;
+    std::vector<OtherEntry> other;
+    ascii.reserve(size_t(rows));
+    // The case-folded ASCII paths, one after the other; entries hold offsets until it is full.
+    std::vector<char> folded;
+    // Paths that rows do not keep in place; reserved so that references into them stay valid.
+    std::vector<QVariant> held;
+    std::vector<QString> converted;
+    for (int i = 0; i < rows; ++i) {
+        const QTreeWidgetItem *row = sortItemAt(list, i);
+        if (!row)
+            return false;
+        PathRef ref;
+        if (!ResultRow::pathRef(row, &ref)) {
+            if (held.empty()) {
+                held.reserve(size_t(rows));
+                converted.reserve(size_t(rows));
+            }
+            held.push_back(row->data(ResultColumn::Path, Qt::ToolTipRole));
+            ref = refOf(held.back(), &converted);
+        }
+        const bool isAscii = ref.latin1 && std::all_of(ref.latin1, ref.latin1 + ref.size, [](char c) {
+            return uchar(c) < 0x80;
+        });
+        if (!isAscii) {
+            other.push_back({ref, i});
+            continue;
+        }
+        const auto at = std::ptrdiff_t(folded.size());
+        folded.resize(folded.size() + size_t(ref.size));
+        std::transform(ref.latin1, ref.latin1 + ref.size, folded.begin() + at, [](char c) {
+            return lowerAscii(c);
+        });
+        ascii.push_back({0, reinterpret_cast<const char *>(at), ref.size, i, false});
+    }
+    for (AsciiEntry &entry : ascii)
+        entry.bytes = folded.data() + reinterpret_cast<std::ptrdiff_t>(entry.bytes);
+    sortAsciiPaths(ascii.data(), ascii.data() + ascii.size(), 0);
+
+    std::vector<quint32> ranks(static_cast<size_t>(rows));
+    if (other.empty()) {
+        quint32 rank = 0;
+        for (size_t i = 0; i < ascii.size(); ++i) {
+            if (i > 0 && !ascii[i].isSameAsPrevious)
+                ++rank;
+            ranks[size_t(ascii[i].row)] = rank;
+        }
     } else {
-        // No time at all is the least key.
-        qint64 msecs = 0;
-        if (!ResultRow::timeKey(&row, column, &msecs))
-            msecs = std::numeric_limits<qint64>::min();
-        key.bits = quint64(msecs);
+        rankMerged(ascii, &other, &ranks);
     }
-    return key;
+    setRanks(list, ranks);
+    return true;
 }
 
-bool SortKeyCache::greater(int column, Key key, Key other)
+// Written in the list's order, in which rows lie in memory as they were made.
+void SortKeyCache::setRanks(const QTreeWidget *list, const std::vector<quint32> &ranks)
 {
-    if (column == ResultColumn::Size) {
-        double number = 0;
-        double otherNumber = 0;
-        memcpy(&number, &key.bits, sizeof number);
-        memcpy(&otherNumber, &other.bits, sizeof otherNumber);
-        return number > otherNumber;
-    }
-    return qint64(key.bits) > qint64(other.bits);
-}
-
-void SortKeyCache::addPrefixes()
-{
-    // Only paths kept as ASCII bytes get a prefix: their case folding is A-Z to a-z alone.
-    int shared = -1;
-    const QByteArray *first = nullptr;
-    for (const QVariant &path : qAsConst(m_paths)) {
-        if (path.userType() != QMetaType::QByteArray)
-            continue;
-        const auto *bytes = static_cast<const QByteArray *>(path.constData());
-        if (!first) {
-            first = bytes;
-            shared = bytes->size();
-            continue;
-        }
-        int same = 0;
-        const int common = std::min(shared, bytes->size());
-        const char *a = first->constData();
-        const char *b = bytes->constData();
-        while (same < common && lowerAscii(a[same]) == lowerAscii(b[same]))
-            ++same;
-        shared = same;
-    }
-    for (Slot &slot : m_slots) {
-        if (!slot.row)
-            continue;
-        const QVariant &path = m_paths.at(slot.key.path);
-        if (path.userType() != QMetaType::QByteArray)
-            continue;
-        const auto *bytes = static_cast<const QByteArray *>(path.constData());
-        quint64 prefix = 0;
-        for (int i = 0; i < PREFIX_BYTES; ++i) {
-            const int at = shared + i;
-            // A path that ends sooner orders first: its missing units count as zero.
-            const uint unit = at < bytes->size() ? uchar(lowerAscii(bytes->constData()[at])) : 0;
-            prefix = (prefix << 8) | unit;
-        }
-        slot.key.bits = HAS_PREFIX | prefix;
+    for (int i = 0; i < int(ranks.size()); ++i) {
+        if (i + AHEAD < int(ranks.size()))
+            __builtin_prefetch(list->topLevelItem(i + AHEAD), 1);
+        static_cast<QTreeWidgetSortItem *>(list->topLevelItem(i))->m_sortRank = ranks[size_t(i)];
     }
 }
 
-int SortKeyCache::comparePrefixes(Key key, Key other)
+quint64 SortKeyCache::keyOf(const QTreeWidgetItem &row, int column)
 {
-    if (!(key.bits & HAS_PREFIX) || !(other.bits & HAS_PREFIX) || key.bits == other.bits)
-        return 0;
-    return key.bits < other.bits ? -1 : 1;
+    if (column == ResultColumn::Size)
+        return orderedBits(double(ResultRow::sizeKey(&row)));
+    // No time at all is the least key.
+    qint64 msecs = 0;
+    if (!ResultRow::timeKey(&row, column, &msecs))
+        msecs = std::numeric_limits<qint64>::min();
+    return quint64(msecs) ^ SIGN_BIT;
+}
+
+int SortKeyCache::comparePaths(const QVariant &a, const QVariant &b)
+{
+    std::vector<QString> converted;
+    converted.reserve(2);
+    return compareRefs(refOf(a, &converted), refOf(b, &converted));
 }

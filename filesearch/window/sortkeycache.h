@@ -2,14 +2,17 @@
 #define SORTKEYCACHE_H
 
 #include <QVariant>
-#include <QVector>
+
+#include <vector>
 
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// The sort keys of every row of a list for one column, read once before the list sorts. A row
-// that reads its own key takes several dependent memory loads (the row, its columns, the value),
-// and a long list sorts at the speed of those loads; here each key is one load away. While one
+// Ranks every row of a list by one column's key before the list sorts: rows with equal keys
+// get one rank, and the rows' ordering relation then compares ranks, which the rows hold
+// themselves. Reading and comparing the keys themselves inside the list's own sort took
+// several dependent memory loads per comparison, and a long list sorted at the speed of those
+// loads; here the keys are read once and sorted in a table that is contiguous. While one
 // exists it is the current cache, which the rows' ordering relation consults.
 class SortKeyCache
 {
@@ -20,40 +23,25 @@ public:
     SortKeyCache &operator=(const SortKeyCache &) = delete;
 
     static const SortKeyCache *current();
-
-    // A key as the relation compares it: the byte count's double bits, an instant (the least
-    // value standing for "no time"), or for a path its index in the cache with a prefix (below).
-    struct Key
-    {
-        quint64 bits = 0;
-        int path = -1;
-    };
-    // The key of a row of the cached column; false for a row the cache does not hold.
-    bool find(const QTreeWidgetItem *row, Key *key) const;
-    // The key of the size or a time column as the row itself holds it, and the relation on such
-    // keys: true when `key` is strictly greater than `other`.
-    static Key keyOf(const QTreeWidgetItem &row, int column);
-    static bool greater(int column, Key key, Key other);
     int column() const { return m_column; }
-    const QVariant &path(const Key &key) const { return m_paths.at(key.path); }
-    // For two paths: a negative, zero or positive number as QString::compare with
-    // Qt::CaseInsensitive would give, or 0 when the prefixes cannot tell and the paths must be
-    // compared. A prefix is the eight units that follow the part all cached paths share, case
-    // folded, for a path of plain ASCII; other paths have none.
-    static int comparePrefixes(Key key, Key other);
+    // Whether every row of the list holds its rank for this column.
+    bool isRanked() const { return m_isRanked; }
+
+    // The key of the size or a time column as the row itself holds it, as a number that orders as the
+    // keys do: the byte count as a double, an instant (the least value standing for "no time").
+    static quint64 keyOf(const QTreeWidgetItem &row, int column);
+    // A negative, zero or positive number, as QString::compare with Qt::CaseInsensitive gives
+    // for the two paths.
+    static int comparePaths(const QVariant &a, const QVariant &b);
 
 private:
-    struct Slot
-    {
-        const QTreeWidgetItem *row;
-        Key key;
-    };
-    void addPrefixes();
-    int slotOf(const QTreeWidgetItem *row) const;
+    // False, ranking nothing, when a row of the list is not a sort item.
+    bool rankNumbers(const QTreeWidget *list);
+    bool rankPaths(const QTreeWidget *list);
+    static void setRanks(const QTreeWidget *list, const std::vector<quint32> &ranks);
 
     int m_column;
-    QVector<Slot> m_slots;
-    QVector<QVariant> m_paths;
+    bool m_isRanked = false;
     const SortKeyCache *m_previous;
 };
 

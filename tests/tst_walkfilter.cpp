@@ -443,25 +443,12 @@ void TestWalkFilter::bindMountOfTheStartEnds()
     // Helpers on one core too.
     const ForcedSizing helpers(3);
     // The start mounted again below itself: a way back without any link, that only the
-    // directory's identity shows.
-    if (::geteuid() != 0)
-        QSKIP("a mount namespace of its own needs root");
-    TempDir root;
-    QVERIFY(makeFile(root.filePath("a/f.txt")));
-    QVERIFY(makeDir(root.filePath("a/b")));
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // The mount lives in the child's own namespace and goes with it; _exit leaves the
-        // tree to the parent, which never sees the mount.
-        ::alarm(30);
-        if (::unshare(CLONE_NEWNS) != 0
-            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount(QFile::encodeName(root.path()).constData(),
-                       QFile::encodeName(root.filePath("a/b")).constData(), nullptr, MS_BIND,
-                       nullptr) != 0)
-            ::_exit(200);
+    // directory's identity shows. The walk runs in this program started again inside a mount
+    // namespace of its own, which names the start here.
+    const QString mountedStart = qEnvironmentVariable("FILESEARCH_TEST_MOUNTED_START");
+    if (!mountedStart.isEmpty()) {
         WalkRequest request;
-        request.searchPath = root.path();
+        request.searchPath = mountedStart;
         const WalkLog log = runWalk(
             request,
             [](SearchFileData &worker, const WalkLog &soFar) {
@@ -469,17 +456,41 @@ void TestWalkFilter::bindMountOfTheStartEnds()
                     worker.setCancel(true);
             },
             {}, [listAhead](SearchFileData &worker) { worker.setListAheadEnabled(listAhead); });
-        const bool once = log.paths(root.path()) == QStringList{"a/f.txt"};
-        ::_exit(once ? 0 : std::min(int(log.records.size()), 100) + 1);
+        QCOMPARE(log.paths(mountedStart), QStringList{"a/f.txt"});
+        return;
     }
+    if (::geteuid() != 0)
+        QSKIP("a mount namespace of its own needs root");
+    TempDir root;
+    QVERIFY(makeFile(root.filePath("a/f.txt")));
+    QVERIFY(makeDir(root.filePath("a/b")));
+    // Made before the fork: the child only mounts and starts the program again, since a
+    // process with threads may start none in a child it forks (ThreadSanitizer refuses to).
+    const QByteArray start = QFile::encodeName(root.path());
+    const QByteArray below = QFile::encodeName(root.filePath("a/b"));
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray function = "bindMountOfTheStartEnds:" + QByteArray(QTest::currentDataTag());
+    QVERIFY(qputenv("FILESEARCH_TEST_MOUNTED_START", start));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The mount lives in the child's own namespace and goes with it; the parent never
+        // sees it.
+        ::alarm(30);
+        if (::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(start.constData(), below.constData(), nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(200);
+        ::execl(program.constData(), program.constData(), function.constData(), nullptr);
+        ::_exit(201);
+    }
+    qunsetenv("FILESEARCH_TEST_MOUNTED_START");
     QVERIFY(child > 0);
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
     if (WEXITSTATUS(status) == 200)
         QSKIP("no mount namespace of its own here");
-    QVERIFY2(WEXITSTATUS(status) == 0,
-             qPrintable(QString("%1 records").arg(WEXITSTATUS(status) - 1)));
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 void TestWalkFilter::noBirthTime_data()

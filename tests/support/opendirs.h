@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <thread>
 
 #include <dirent.h>
@@ -55,8 +54,10 @@ private:
         int dirs = 0;
         while (const struct dirent *entry = ::readdir(fds)) {
             struct stat st;
-            // A number closed and reused meanwhile counts as what it is now.
-            if (entry->d_name[0] != '.' && ::fstat(std::atoi(entry->d_name), &st) == 0
+            // A number closed and reused meanwhile counts as what it is now. Through its entry
+            // in /proc, not as a descriptor of this thread's: the walk's threads close theirs
+            // meanwhile, and ThreadSanitizer would take the two for a race.
+            if (entry->d_name[0] != '.' && ::fstatat(::dirfd(fds), entry->d_name, &st, 0) == 0
                 && S_ISDIR(st.st_mode) && st.st_dev == m_device)
                 ++dirs;
         }

@@ -17,9 +17,6 @@ using GuiSlices::SLICE_NSECS;
 constexpr qint64 FIRST_SLICE_NSECS = 500 * 1000;
 // Rows made between two looks at the clock: a row takes about a microsecond.
 constexpr int ROWS_PER_CLOCK_READ = 64;
-// After a hand-over the next slice waits this long, so that the view's relayout gets a pass
-// of its own.
-constexpr int SLICE_GAP_MS = 2;
 // Time per hand-over for measuring the first rows ahead of the sizing at the end.
 constexpr qint64 MEASURE_NSECS = 3 * 1000 * 1000;
 // Short enough that the window still answers at once, long enough to gather a few hundred
@@ -54,6 +51,7 @@ ResultFeed::~ResultFeed()
 void ResultFeed::start()
 {
     m_isWalkEnded = false;
+    m_isRelayoutDue = false;
     m_sinceHandOver.invalidate();
 }
 
@@ -119,6 +117,21 @@ void ResultFeed::makePendingRows(qint64 budgetNsecs)
     }
 }
 
+bool ResultFeed::freeSpentRecords()
+{
+    // Thousands of records freed at once hold the GUI thread for several milliseconds: a slice
+    // at a time, as the rows are made.
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_spentRecords.isEmpty() && slice.nsecsElapsed() < SLICE_NSECS) {
+        const int from = std::max(0, m_spentRecords.size() - ROWS_PER_CLOCK_READ);
+        for (int i = from; i < m_spentRecords.size(); ++i)
+            delete m_spentRecords.at(i);
+        m_spentRecords.resize(from);
+    }
+    return !m_spentRecords.isEmpty();
+}
+
 void ResultFeed::handOverRows()
 {
     const bool firstRows = m_list->topLevelItemCount() == 0;
@@ -146,6 +159,14 @@ void ResultFeed::handOverRows()
 
 bool ResultFeed::flush()
 {
+    // The hand-over started the view's relayout of the whole list, which is due at once: this
+    // call comes in the same pass, right after it, and leaves the next slice, or the end of the
+    // search with its sizing of the sections, to a pass of its own.
+    if (m_isRelayoutDue) {
+        m_isRelayoutDue = false;
+        m_flushTimer.start(0);
+        return false;
+    }
     makePendingRows(m_sinceHandOver.isValid() ? SLICE_NSECS : FIRST_SLICE_NSECS);
     const int listed = m_list->topLevelItemCount();
     const bool due = m_pendingRecords.isEmpty() || !m_sinceHandOver.isValid()
@@ -154,15 +175,13 @@ bool ResultFeed::flush()
     const bool handOver = !m_pendingRows.isEmpty() && due;
     if (handOver)
         handOverRows();
-    // After a hand-over the view lays the whole list out in the next pass; the next slice comes
-    // a moment later, so that the two do not hold up one pass together.
-    if (!m_pendingRecords.isEmpty())
-        m_flushTimer.start(handOver ? SLICE_GAP_MS : 0);
-    if (m_isWalkEnded) {
-        qDeleteAll(m_spentRecords);
-        m_spentRecords.clear();
-    }
-    return m_isWalkEnded && m_pendingRecords.isEmpty() && m_pendingRows.isEmpty();
+    // Started after the view's relayout timer, the flush timer fires after it in the same pass.
+    m_isRelayoutDue = handOver;
+    if (handOver || !m_pendingRecords.isEmpty())
+        m_flushTimer.start(0);
+    if (m_isWalkEnded && freeSpentRecords())
+        m_flushTimer.start(0);
+    return !handOver && m_isWalkEnded && m_pendingRecords.isEmpty() && m_pendingRows.isEmpty();
 }
 
 void ResultFeed::clear()

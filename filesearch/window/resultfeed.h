@@ -39,6 +39,8 @@ public:
 private:
     void makePendingRows(qint64 budgetNsecs);
     void handOverRows();
+    // Frees a slice of the spent records; returns true while some are left.
+    bool freeSpentRecords();
     int handOverInterval() const;
 
     QTreeWidget *m_list;
@@ -52,6 +54,8 @@ private:
     QElapsedTimer m_sinceHandOver;
     // The first rows of the list whose sizes have been measured ahead of the sizing at the end.
     int m_measuredRows = 0;
+    // A hand-over has just started the view's relayout: the next pass is left to it.
+    bool m_isRelayoutDue = false;
     // The walk's end marker has arrived; the wait ends once its rows are all in the list.
     bool m_isWalkEnded = false;
     // Records taken in so far: the wait sees from it whether records are streaming in.

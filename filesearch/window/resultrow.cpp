@@ -183,6 +183,9 @@ ResultRowItem::ResultRowItem(const CmpWalkFileInfo &record)
     memcpy(m_packed.data(), buffer, size_t(size));
     memcpy(m_packed.data() + size, path.constData(), size_t(path.size()));
     setCheckState(ResultColumn::Path, Qt::Unchecked);
+    // Said so, the view's relayout of a long list need not ask each row for its children, a
+    // read of the row's private part that waits on memory for every row.
+    setFlags(QTreeWidgetItem::flags() | Qt::ItemNeverHasChildren);
 }
 
 Keys ResultRowItem::keys() const

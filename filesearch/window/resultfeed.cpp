@@ -176,8 +176,9 @@ bool ResultFeed::flush()
     if (handOver)
         handOverRows();
     // Started after the view's relayout timer, the flush timer fires after it in the same pass.
-    m_isRelayoutDue = handOver;
-    if (handOver || !m_pendingRecords.isEmpty())
+    // With nothing waiting, the next records start it at the hand-over interval instead.
+    m_isRelayoutDue = handOver && (m_isWalkEnded || !m_pendingRecords.isEmpty());
+    if (m_isRelayoutDue || !m_pendingRecords.isEmpty())
         m_flushTimer.start(0);
     if (m_isWalkEnded && freeSpentRecords())
         m_flushTimer.start(0);

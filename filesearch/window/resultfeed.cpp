@@ -17,6 +17,12 @@ using GuiSlices::SLICE_NSECS;
 constexpr qint64 FIRST_SLICE_NSECS = 500 * 1000;
 // Rows made between two looks at the clock: a row takes about a microsecond.
 constexpr int ROWS_PER_CLOCK_READ = 64;
+// After a hand-over to a short list the next slice waits this long, so that the view's
+// relayout mostly gets a pass of its own.
+constexpr int SLICE_GAP_MS = 2;
+// From this length on, a relayout takes several milliseconds, and the pass after a hand-over is
+// left to it alone; a shorter list saves the pass.
+constexpr int OWN_PASS_RELAYOUT_ROWS = 20000;
 // Time per hand-over for measuring the first rows ahead of the sizing at the end.
 constexpr qint64 MEASURE_NSECS = 3 * 1000 * 1000;
 // Short enough that the window still answers at once, long enough to gather a few hundred
@@ -52,6 +58,7 @@ void ResultFeed::start()
 {
     m_isWalkEnded = false;
     m_isRelayoutDue = false;
+    m_isOutcomeReported = false;
     m_sinceHandOver.invalidate();
 }
 
@@ -117,7 +124,7 @@ void ResultFeed::makePendingRows(qint64 budgetNsecs)
     }
 }
 
-bool ResultFeed::freeSpentRecords()
+void ResultFeed::freeSpentRecords()
 {
     // Thousands of records freed at once hold the GUI thread for several milliseconds: a slice
     // at a time, as the rows are made.
@@ -129,7 +136,6 @@ bool ResultFeed::freeSpentRecords()
             delete m_spentRecords.at(i);
         m_spentRecords.resize(from);
     }
-    return !m_spentRecords.isEmpty();
 }
 
 void ResultFeed::handOverRows()
@@ -177,12 +183,23 @@ bool ResultFeed::flush()
         handOverRows();
     // Started after the view's relayout timer, the flush timer fires after it in the same pass.
     // With nothing waiting, the next records start it at the hand-over interval instead.
-    m_isRelayoutDue = handOver && (m_isWalkEnded || !m_pendingRecords.isEmpty());
-    if (m_isRelayoutDue || !m_pendingRecords.isEmpty())
+    m_isRelayoutDue = handOver && m_list->topLevelItemCount() >= OWN_PASS_RELAYOUT_ROWS
+        && (m_isWalkEnded || !m_pendingRecords.isEmpty());
+    if (m_isRelayoutDue)
         m_flushTimer.start(0);
-    if (m_isWalkEnded && freeSpentRecords())
-        m_flushTimer.start(0);
-    return !handOver && m_isWalkEnded && m_pendingRecords.isEmpty() && m_pendingRows.isEmpty();
+    else if (!m_pendingRecords.isEmpty())
+        m_flushTimer.start(handOver ? SLICE_GAP_MS : 0);
+    const bool isDone = !m_isRelayoutDue && m_isWalkEnded && m_pendingRecords.isEmpty() && m_pendingRows.isEmpty();
+    // Once the walk has ended, the records can be freed without holding it up; once the search
+    // has ended too, without holding up its outcome either.
+    if (isDone && !m_spentRecords.isEmpty()) {
+        if (m_isOutcomeReported)
+            freeSpentRecords();
+        m_isOutcomeReported = true;
+        if (!m_spentRecords.isEmpty())
+            m_flushTimer.start(0);
+    }
+    return isDone;
 }
 
 void ResultFeed::clear()

@@ -39,8 +39,8 @@ public:
 private:
     void makePendingRows(qint64 budgetNsecs);
     void handOverRows();
-    // Frees a slice of the spent records; returns true while some are left.
-    bool freeSpentRecords();
+    // Frees a slice of the spent records.
+    void freeSpentRecords();
     int handOverInterval() const;
 
     QTreeWidget *m_list;
@@ -56,6 +56,8 @@ private:
     int m_measuredRows = 0;
     // A hand-over has just started the view's relayout: the next pass is left to it.
     bool m_isRelayoutDue = false;
+    // The search has been told that all rows are in; spent records are freed after that.
+    bool m_isOutcomeReported = false;
     // The walk's end marker has arrived; the wait ends once its rows are all in the list.
     bool m_isWalkEnded = false;
     // Records taken in so far: the wait sees from it whether records are streaming in.

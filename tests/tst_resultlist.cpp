@@ -11,6 +11,7 @@
 #include "resultrow.h"
 #include "resultrows.h"
 #include "searchwindow.h"
+#include "workerblocker.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -24,11 +25,14 @@
 #include <QToolTip>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <thread>
 
 namespace {
 struct Rec
@@ -122,6 +126,8 @@ private slots:
     void checkBoxOfARowToggles();
     void sortByPathMatchesStringCompare();
     void longBacklogEndsWithEveryRow();
+    void streamedSearchEndsWithEveryRow_data();
+    void streamedSearchEndsWithEveryRow();
     void toolTipShowsPathAsPlainText_data();
     void toolTipShowsPathAsPlainText();
     void rowReadsBackWhatItWasMadeFrom_data();
@@ -333,6 +339,55 @@ void TestResultList::longBacklogEndsWithEveryRow()
     QTRY_COMPARE(tree->topLevelItemCount(), count);
     for (int i = 0; i < count; i += 997)
         QCOMPARE(tree->topLevelItem(i)->toolTip(ResultColumn::Path), QStringLiteral("/backlog/file%1.txt").arg(i));
+}
+
+void TestResultList::streamedSearchEndsWithEveryRow_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("short list") << 5000;
+    // Long enough that the pass after a hand-over is left to the list's relayout.
+    QTest::newRow("long list") << 30000;
+}
+
+void TestResultList::streamedSearchEndsWithEveryRow()
+{
+    // Records flood in through the worker's own queued signal while the real walk is held:
+    // the search must end, with every row in the list in the order found.
+    QFETCH(int, count);
+    FileSearchWin win;
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    prepareSearch(&win, empty.path());
+    SearchFileData emitter;
+    QObject::connect(&emitter, SIGNAL(s_foundFile(CmpWalkFileInfo *)), &win,
+                     SLOT(on_foundFile(CmpWalkFileInfo *)), Qt::QueuedConnection);
+    std::atomic<bool> heldWalkEnded{false};
+    // Direct: seen in the worker thread once the window's queued call for it is posted.
+    QObject::connect(
+        win.searchWorker(), &SearchFileData::s_foundFile, win.searchWorker(),
+        [&heldWalkEnded](CmpWalkFileInfo *record) {
+            if (record->fileSize == -1)
+                heldWalkEnded = true;
+        },
+        Qt::DirectConnection);
+    WorkerBlocker blocker(&win);
+    std::thread feeder([&emitter, count] {
+        for (int i = 0; i < count; ++i)
+            emit emitter.s_foundFile(recordFor(QStringLiteral("/stream/file%1.txt").arg(i)));
+        emit emitter.s_foundFile(endMarker());
+    });
+    clickSearch(&win); // returns once the search has ended
+    feeder.join();
+    auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
+    QCOMPARE(tree->topLevelItemCount(), count);
+    for (int i = 0; i < count; i += 997)
+        QCOMPARE(tree->topLevelItem(i)->toolTip(ResultColumn::Path), QStringLiteral("/stream/file%1.txt").arg(i));
+    QCOMPARE(tree->topLevelItem(count - 1)->toolTip(ResultColumn::Path),
+             QStringLiteral("/stream/file%1.txt").arg(count - 1));
+    // The held walk's own end marker is taken in before the window goes, or it would leak.
+    blocker.release();
+    QTRY_VERIFY(heldWalkEnded);
+    QCoreApplication::processEvents();
 }
 
 void TestResultList::toolTipShowsPathAsPlainText_data()

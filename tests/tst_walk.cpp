@@ -52,6 +52,8 @@ private slots:
     void startUpFromALinkIsListedWhereItIsNamed();
     void recordsCarryTheEntrysOwnIdentity_data();
     void recordsCarryTheEntrysOwnIdentity();
+    void oneStatPerFoundFile_data();
+    void oneStatPerFoundFile();
     void unreadableDirContributesNothing();
     void namesThatDoNotDecodeAreLeftOut();
     void requestsInAWorkerThreadEachEnd();
@@ -686,6 +688,53 @@ void TestWalk::recordsCarryTheEntrysOwnIdentity()
     QCOMPARE(::stat(QFile::encodeName(QFileInfo(record->filePath).path()).constData(), &dir), 0);
     QCOMPARE(record->entry, (FileIdentity{quint64(entry.st_dev), quint64(entry.st_ino)}));
     QCOMPARE(record->dir, (FileIdentity{quint64(dir.st_dev), quint64(dir.st_ino)}));
+}
+
+void TestWalk::oneStatPerFoundFile_data()
+{
+    // Each listed directory is stat'ed once by its descriptor, each found file once, and a
+    // found link twice (its target, itself). Without entry types every other entry is stat'ed
+    // once more to tell what it is: other.dat, target.dat and the folders elsewhere and sub.
+    QTest::addColumn<bool>("typesReported");
+    QTest::addColumn<int>("stats");
+    QTest::newRow("entry types reported") << true << 3 + 2 + 2;
+    QTest::newRow("no entry types") << false << 3 + 2 + 2 + 4;
+}
+
+void TestWalk::oneStatPerFoundFile()
+{
+    QFETCH(bool, typesReported);
+    QFETCH(int, stats);
+    QTemporaryDir root;
+    QVERIFY(makeFile(root.filePath("plain.txt"), 5));
+    QVERIFY(makeFile(root.filePath("other.dat")));
+    QVERIFY(makeFile(root.filePath("elsewhere/target.dat"), 9));
+    QVERIFY(makeLink(root.filePath("elsewhere/target.dat"), root.filePath("link.txt")));
+    QVERIFY(makeFile(root.filePath("sub/inner.txt"), 3));
+    WalkRequest request;
+    request.searchPath = root.path();
+    request.isFileSuffixType = true;
+    request.fileSuffixType = QStringList{"txt"};
+    // The walk alone: a listing made ahead and given up would be made again.
+    const auto alone = [](SearchFileData &worker) { worker.setListAheadEnabled(false); };
+    const WalkLog reference = runWalk(request, {}, {}, alone);
+    DirListing::setEntryTypesIgnored(!typesReported);
+    const quint64 before = DirListing::statCount();
+    const WalkLog log = runWalk(request, {}, {}, alone);
+    const quint64 made = DirListing::statCount() - before;
+    DirListing::setEntryTypesIgnored(false);
+    QCOMPARE(made, quint64(stats));
+    QCOMPARE(log.events, reference.events);
+    QCOMPARE(log.records.size(), 3);
+    for (int i = 0; i < log.records.size(); ++i) {
+        const CmpWalkFileInfo &got = log.records.at(i);
+        const CmpWalkFileInfo &expected = reference.records.at(i);
+        QCOMPARE(got.fileSize, expected.fileSize);
+        QCOMPARE(got.modifyMSecs, expected.modifyMSecs);
+        QCOMPARE(got.createTime, expected.createTime);
+        QCOMPARE(got.entry, expected.entry);
+        QCOMPARE(got.dir, expected.dir);
+    }
 }
 
 namespace {

@@ -60,10 +60,10 @@ qint64 toMSecs(const statx_timestamp &t)
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-bool readMeta(int dirFd, const char *name, unsigned *mode, FileMeta *meta)
+bool readMeta(int dirFd, const char *name, int flags, unsigned *mode, FileMeta *meta)
 {
     struct statx st;
-    if (statx(dirFd, name, 0, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0)
+    if (statx(dirFd, name, flags, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0)
         return false;
     meta->device = makedev(st.stx_dev_major, st.stx_dev_minor);
     meta->inode = st.stx_ino;
@@ -124,6 +124,8 @@ std::vector<SpareBuffers> &spares()
 } // namespace
 
 std::atomic<quint64> DirListing::s_readCount{0};
+std::atomic<quint64> DirListing::s_statCount{0};
+std::atomic<bool> DirListing::s_typesIgnored{false};
 
 DirListing::~DirListing()
 {
@@ -200,12 +202,15 @@ void DirListing::list(int atFd, const char *path, const ListingRules &rules)
     takeSpareBuffers();
     m_abandoned = false;
     m_entriesRead = 0;
+    m_stats = 0;
     m_startNs = nowNs();
     m_fd = openat(atFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0)
         return;
     struct statx st;
-    if (statx(m_fd, "", AT_EMPTY_PATH, STATX_INO, &st) != 0) {
+    const bool opened = statx(m_fd, "", AT_EMPTY_PATH, STATX_INO, &st) == 0;
+    s_statCount.fetch_add(1, std::memory_order_relaxed);
+    if (!opened) {
         close();
         return;
     }
@@ -218,8 +223,10 @@ void DirListing::list(int atFd, const char *path, const ListingRules &rules)
         return;
     }
     s_readCount.fetch_add(1, std::memory_order_relaxed);
-    if (!read(rules) || !readFileMeta(rules) || !sortByName(m_dirs, rules.stop)
-        || !sortByName(m_files, rules.stop)) {
+    const bool done = read(rules) && readFileMeta(rules);
+    // Once per listing: a count shared by every thread that lists, kept for tests.
+    s_statCount.fetch_add(m_stats, std::memory_order_relaxed);
+    if (!done || !sortByName(m_dirs, rules.stop) || !sortByName(m_files, rules.stop)) {
         clear();
         m_abandoned = true;
     }
@@ -228,6 +235,7 @@ void DirListing::list(int atFd, const char *path, const ListingRules &rules)
 bool DirListing::read(const ListingRules &rules)
 {
     const int fd = m_fd;
+    const bool typesIgnored = s_typesIgnored.load(std::memory_order_relaxed);
     char *buffer = readBuffer();
     for (;;) {
         const ssize_t got = getdents64(fd, buffer, READ_BUFFER_SIZE);
@@ -252,33 +260,45 @@ bool DirListing::read(const ListingRules &rules)
             ListedEntry entry;
             if (!stageName(d->d_name, size, &entry))
                 continue;
-            bool isDir = d->d_type == DT_DIR;
-            bool isLink = d->d_type == DT_LNK;
-            if (d->d_type == DT_UNKNOWN) {
-                struct stat st;
-                if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            const unsigned char type = typesIgnored ? static_cast<unsigned char>(DT_UNKNOWN) : d->d_type;
+            bool isDir = type == DT_DIR;
+            bool isLink = type == DT_LNK;
+            bool ownKnown = false;
+            if (type == DT_UNKNOWN) {
+                // One stat tells the type and, for a file, all that its record needs.
+                unsigned mode = 0;
+                ++m_stats;
+                if (!readMeta(fd, d->d_name, AT_SYMLINK_NOFOLLOW, &mode, &entry.meta))
                     continue;
-                isDir = S_ISDIR(st.st_mode);
-                isLink = S_ISLNK(st.st_mode);
-                if (!isDir && !isLink && !S_ISREG(st.st_mode))
+                isDir = S_ISDIR(mode);
+                isLink = S_ISLNK(mode);
+                if (!isDir && !isLink && !S_ISREG(mode))
                     continue;
-            } else if (!isDir && !isLink && d->d_type != DT_REG) {
+                ownKnown = true;
+                entry.device = entry.meta.device;
+                entry.inode = entry.meta.inode;
+                entry.hasMeta = S_ISREG(mode);
+            } else if (!isDir && !isLink && type != DT_REG) {
                 continue; // sockets, fifos, devices
             }
             entry.isLink = isLink;
             if (isLink) {
                 // A link is taken for what it points to; a broken one is left out.
                 unsigned mode = 0;
-                if (!readMeta(fd, d->d_name, &mode, &entry.meta))
+                ++m_stats;
+                if (!readMeta(fd, d->d_name, 0, &mode, &entry.meta))
                     continue;
                 isDir = S_ISDIR(mode);
                 if (!isDir && (rules.noSymlinks || !S_ISREG(mode)))
                     continue;
                 entry.hasMeta = !isDir;
                 struct stat own;
-                if (!isDir && fstatat(fd, d->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0) {
-                    entry.device = own.st_dev;
-                    entry.inode = own.st_ino;
+                if (!isDir && !ownKnown) {
+                    ++m_stats;
+                    if (fstatat(fd, d->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0) {
+                        entry.device = own.st_dev;
+                        entry.inode = own.st_ino;
+                    }
                 }
             }
             // A file that fails the name tests is never handed over: it needs no place in the
@@ -367,8 +387,9 @@ bool DirListing::readFileMeta(const ListingRules &rules)
         if (file.hasMeta)
             continue;
         unsigned mode = 0;
+        ++m_stats;
         // A file gone or replaced since the listing is simply not found.
-        file.hasMeta = readMeta(m_fd, nativeName(file), &mode, &file.meta) && S_ISREG(mode);
+        file.hasMeta = readMeta(m_fd, nativeName(file), 0, &mode, &file.meta) && S_ISREG(mode);
         file.device = file.meta.device;
         file.inode = file.meta.inode;
     }

@@ -116,6 +116,15 @@ public:
     // How many directories' entries this process has read, in every walk: for tests, which
     // check what a walk reads.
     static quint64 readCount() { return s_readCount.load(std::memory_order_relaxed); }
+    // How many stat calls listings have made, in every walk: for tests, which check what a
+    // walk asks of a file system where each call costs a round trip.
+    static quint64 statCount() { return s_statCount.load(std::memory_order_relaxed); }
+    // For tests: lists every directory as on a file system that reports no entry types, so
+    // that each entry is stat'ed to tell a file from a directory.
+    static void setEntryTypesIgnored(bool ignored)
+    {
+        s_typesIgnored.store(ignored, std::memory_order_relaxed);
+    }
     bool isAbandoned() const { return m_abandoned; }
     // Hands the descriptor over; the listing stays readable.
     int releaseFd();
@@ -176,6 +185,8 @@ private:
     void swapBuffers(SpareBuffers *spare);
 
     static std::atomic<quint64> s_readCount;
+    static std::atomic<quint64> s_statCount;
+    static std::atomic<bool> s_typesIgnored;
 
     int m_fd = -1;
     dev_t m_device = 0;
@@ -184,6 +195,7 @@ private:
     bool m_abandoned = false;
     qint64 m_startNs = 0;
     size_t m_entriesRead = 0;
+    quint64 m_stats = 0; // made by this listing since its directory was opened
     QString m_text;
     int m_textKept = 0; // m_text's size outside read(); in it, the text of the entries kept
     QString m_keys;

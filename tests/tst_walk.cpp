@@ -41,6 +41,8 @@ private slots:
     void helpersGrowWhenListingsWaitForTheDisk();
     void listingAheadChangesNothing_data();
     void listingAheadChangesNothing();
+    void hugeDirectoryStatsSharedOutChangeNothing_data();
+    void hugeDirectoryStatsSharedOutChangeNothing();
     void linkedDirsEnteredOnce_data();
     void linkedDirsEnteredOnce();
     void meshOfLinksEnds();
@@ -478,6 +480,38 @@ void TestWalk::listingAheadChangesNothing()
     QCOMPARE(ahead.events, alone.events);
     QVERIFY(ahead.events.contains("msg 1 0 scan 1000 dirs"));
     QVERIFY(ahead.records.size() > 1000);
+}
+
+void TestWalk::hugeDirectoryStatsSharedOutChangeNothing_data()
+{
+    listingAheadChangesNothing_data();
+}
+
+void TestWalk::hugeDirectoryStatsSharedOutChangeNothing()
+{
+    QFETCH(WalkRequest, request);
+    // Enough files that passing the name tests for three threads to stat them, the names
+    // made in an order other than their own and of sizes that differ between neighbours.
+    QTemporaryDir root;
+    const QStringList names{"Alpha", "beta", "mu", "Zed"};
+    for (int i = 0; i < 13000; ++i) {
+        const QString name = QString("%1/%2%3.%4").arg(root.path(), names[i % 4]).arg((i * 7919) % 13000)
+                                 .arg(i % 3 ? "log" : "txt");
+        QVERIFY(makeFile(name, i % 5));
+    }
+    request.searchPath = root.path();
+    const ForcedSizing helpers(3);
+    const WalkLog ahead = runWalk(request);
+    const WalkLog alone = runWalk(request, {}, {}, [](SearchFileData &worker) {
+        worker.setListAheadEnabled(false);
+    });
+    QCOMPARE(ahead.events, alone.events);
+    QVERIFY(ahead.records.size() > 4000);
+    for (int i = 0; i < ahead.records.size(); ++i) {
+        QCOMPARE(ahead.records.at(i).fileSize, alone.records.at(i).fileSize);
+        QCOMPARE(ahead.records.at(i).modifyMSecs, alone.records.at(i).modifyMSecs);
+        QCOMPARE(ahead.records.at(i).entry, alone.records.at(i).entry);
+    }
 }
 
 void TestWalk::linkedDirsEnteredOnce_data()

@@ -62,6 +62,8 @@ struct ListingRules
     // The name tests run as a directory is listed, and the files that pass them get their
     // metadata read there too: on the thread that lists, not on the walk's.
     const WalkFilter *filter = nullptr;
+    // Threads, the listing's own included, that may share the stats of a huge directory.
+    int statThreads = 1;
     ListingStop stop;
 };
 
@@ -161,7 +163,12 @@ private:
     void keepName(ListedEntry *entry, const char *raw, size_t size);
     // A file that failed the name tests; its name is kept only while it is the first of them.
     void noteLeftOut(ListedEntry *entry, const char *raw, size_t size);
-    bool readFileMeta(const ListingRules &rules);
+    struct SortKey;
+    // Where it shares the stats out, it also puts the files' names in order meanwhile, into
+    // fileOrder; otherwise fileOrder stays empty.
+    bool readFileMeta(const ListingRules &rules, std::vector<SortKey> *fileOrder);
+    // Files [from, to); made counts the stats. False if it gave up on the stop.
+    bool statFiles(const ListingRules &rules, size_t from, size_t to, quint64 *made);
     // The clock is read only once the stop is set.
     bool shouldStop(const ListingStop &stop, size_t done) const
     {
@@ -175,7 +182,11 @@ private:
         bool isAscii;
     };
     bool sortByName(std::vector<ListedEntry> &entries, const ListingStop &stop);
+    // The order of more than a few entries, as keys; false if it gave up on the stop.
+    bool orderByName(const std::vector<ListedEntry> &entries, const ListingStop &stop,
+                     std::vector<SortKey> *sorted) const;
     static SortKey sortKey(const std::vector<ListedEntry> &entries, size_t i);
+    bool lessByKey(const std::vector<ListedEntry> &entries, const SortKey &a, const SortKey &b) const;
     static void moveToOrder(std::vector<ListedEntry> &entries, SortKey *keys);
     bool lessByName(const ListedEntry &a, const ListedEntry &b) const;
     ushort keyUnit(const ListedEntry &entry, int i) const;

@@ -17,6 +17,9 @@ namespace {
 
 // How long a helper without work watches for more before it sleeps.
 const qint64 SPIN_NSECS = 50 * 1000;
+// Threads that stat the files of one huge directory: like helpers that list from the page
+// cache, more than about this many lose to each other.
+const int MAX_STAT_THREADS = 8;
 // How long the walk watches a directory that a helper lists before it sleeps until it is done.
 const qint64 WALK_SPIN_NSECS = 100 * 1000;
 
@@ -64,6 +67,7 @@ ListAhead::ListAhead(const WalkRequest &request, bool enabled, const std::atomic
     m_rules.stop.cancel = cancel;
     if (!m_hasHelpers)
         return;
+    m_rules.statThreads = std::min(m_sizing.helpers + 1, MAX_STAT_THREADS);
     // A helper watching for work keeps its core busy: only where cores are left over.
     m_spinNsecs.store(m_cores > m_sizing.helpers + 1 ? SPIN_NSECS : 0, std::memory_order_relaxed);
     const Lock lock(m_lock);

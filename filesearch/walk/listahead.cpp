@@ -20,6 +20,8 @@ const qint64 SPIN_NSECS = 50 * 1000;
 // Threads that stat the files of one huge directory: like helpers that list from the page
 // cache, more than about this many lose to each other.
 const int MAX_STAT_THREADS = 8;
+// Room freed below the bound of directories listed ahead before helpers stopped by it go on.
+const int ROOM_BATCH = ListAhead::MAX_AHEAD / 4;
 // How long the walk watches a directory that a helper lists before it sleeps until it is done.
 const qint64 WALK_SPIN_NSECS = 100 * 1000;
 
@@ -70,8 +72,6 @@ ListAhead::ListAhead(const WalkRequest &request, bool enabled, const std::atomic
     m_rules.statThreads = std::min(m_sizing.helpers + 1, MAX_STAT_THREADS);
     // A helper watching for work keeps its core busy: only where cores are left over.
     m_spinNsecs.store(m_cores > m_sizing.helpers + 1 ? SPIN_NSECS : 0, std::memory_order_relaxed);
-    const Lock lock(m_lock);
-    addHelpers(m_sizing.helpers, lock);
 }
 
 ListAhead::~ListAhead()
@@ -121,10 +121,17 @@ int ListAhead::helperCount()
     return int(m_shared.helpers.size());
 }
 
-void ListAhead::offer(WalkDir &dir, bool keepsOne, const Lock &)
+void ListAhead::offer(WalkDir &dir, bool keepsOne, const Lock &lock)
 {
     if (!m_hasHelpers || m_shared.stopping)
         return;
+    // A lone subdirectory with nothing else known is where the walk goes next: handed to a
+    // helper, it would only be waited for. Down a chain of folders the walk lists alone.
+    if (dir.subdirs().empty() || (dir.subdirs().size() == 1 && m_shared.known.empty()))
+        return;
+    // Started with the first offer: a walk of a chain, or of one folder, needs none.
+    if (m_shared.helpers.empty())
+        addHelpers(m_sizing.helpers, lock);
     for (const std::shared_ptr<WalkDir> &subdir : dir.subdirs()) {
         m_shared.known.push_back(subdir);
         std::push_heap(m_shared.known.begin(), m_shared.known.end(), entersLater);
@@ -253,10 +260,12 @@ void ListAhead::skip(WalkDir &dir, const Lock &lock)
 
 void ListAhead::giveBack(int count, const Lock &)
 {
-    const bool wasFull = m_shared.ahead >= MAX_AHEAD;
     m_shared.ahead -= count;
-    if (!wasFull || m_shared.ahead >= MAX_AHEAD)
+    // Helpers stopped by the bound are woken once a batch of room is free, not for each
+    // directory entered: down a narrow tree each wake-up would list one directory.
+    if (!m_shared.roomWanted || m_shared.ahead > MAX_AHEAD - ROOM_BATCH)
         return;
+    m_shared.roomWanted = false;
     const int wake = std::min(m_shared.idle, MAX_AHEAD - m_shared.ahead);
     for (int i = 0; i < wake; ++i)
         m_work.notify_one();
@@ -288,6 +297,8 @@ void ListAhead::waitForListing(WalkDir &dir) const
 bool ListAhead::claimNext(std::shared_ptr<WalkDir> *claimed, const Lock &)
 {
     std::vector<std::shared_ptr<WalkDir>> &known = m_shared.known;
+    if (!known.empty() && m_shared.ahead >= MAX_AHEAD)
+        m_shared.roomWanted = true;
     while (!known.empty() && m_shared.ahead < MAX_AHEAD) {
         std::pop_heap(known.begin(), known.end(), entersLater);
         std::shared_ptr<WalkDir> dir = std::move(known.back());

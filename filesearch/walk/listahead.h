@@ -71,6 +71,7 @@ private:
         DiskWaitWatch diskWaits;
         int ahead = 0; // listed ahead and not yet entered, against MAX_AHEAD
         int idle = 0;  // helpers asleep on m_work
+        bool roomWanted = false; // a helper found work but no room under MAX_AHEAD
         bool stopping = false;
         const WalkDir *waitingFor = nullptr; // by the walk, on m_listed
         std::vector<std::thread> helpers;

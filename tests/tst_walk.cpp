@@ -482,6 +482,17 @@ void TestWalk::listingAheadChangesNothing()
     QVERIFY(ahead.records.size() > 1000);
 }
 
+namespace {
+
+// The same request walked with three helpers listing ahead, then by the walk alone.
+std::pair<WalkLog, WalkLog> walkAheadAndAlone(const WalkRequest &request)
+{
+    const ForcedSizing helpers(3);
+    return {runWalk(request), runWalk(request, {}, {}, [](SearchFileData &worker) { worker.setListAheadEnabled(false); })};
+}
+
+} // namespace
+
 void TestWalk::hugeDirectoryStatsSharedOutChangeNothing_data()
 {
     listingAheadChangesNothing_data();
@@ -500,11 +511,7 @@ void TestWalk::hugeDirectoryStatsSharedOutChangeNothing()
         QVERIFY(makeFile(name, i % 5));
     }
     request.searchPath = root.path();
-    const ForcedSizing helpers(3);
-    const WalkLog ahead = runWalk(request);
-    const WalkLog alone = runWalk(request, {}, {}, [](SearchFileData &worker) {
-        worker.setListAheadEnabled(false);
-    });
+    const auto [ahead, alone] = walkAheadAndAlone(request);
     QCOMPARE(ahead.events, alone.events);
     QVERIFY(ahead.records.size() > 4000);
     for (int i = 0; i < ahead.records.size(); ++i) {

@@ -27,17 +27,19 @@ struct Lcg
 const char *const SUFFIXES[] = {"log", "txt", "cpp", "h", "json", "md", "png", "tar.gz", "dat", ""};
 const char *const STEMS[] = {"report", "Data", "img", "main", "Notes", "build", "zeta", "alpha"};
 
-bool build(const QString &root, int files, int dirs)
+bool build(const QString &root, int files, int dirs, int fanout)
 {
     const qint64 from = QDateTime(QDate(2015, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
     Lcg rng{42};
     std::vector<QByteArray> dirPaths{QFile::encodeName(root)};
     if (!QDir().mkpath(root))
         return false;
-    // Breadth-first, ten subdirectories per directory until the count is reached.
+    // Breadth-first, fanout subdirectories per directory until the count is reached.
     for (int i = 1; i < dirs; ++i) {
-        const QByteArray &parent = dirPaths[size_t((i - 1) / 10)];
-        const QByteArray path = parent + (rng.next() % 2 ? "/Dir" : "/dir") + QByteArray::number(i);
+        const QByteArray &parent = dirPaths[size_t((i - 1) / fanout)];
+        const bool upper = rng.next() % 2;
+        const QByteArray path = fanout == 1 ? parent + (upper ? "/D" : "/d")
+                                            : parent + (upper ? "/Dir" : "/dir") + QByteArray::number(i);
         if (mkdir(path.constData(), 0755) != 0)
             return false;
         dirPaths.push_back(path);
@@ -71,13 +73,13 @@ bool build(const QString &root, int files, int dirs)
 
 namespace BenchTree {
 
-bool ensure(const QString &root, int files, int dirs)
+bool ensure(const QString &root, int files, int dirs, int fanout)
 {
     const QString marker = root + ".complete";
     if (QFile::exists(marker))
         return true;
     QDir(root).removeRecursively();
-    return build(root, files, dirs) && QFile(marker).open(QIODevice::WriteOnly);
+    return build(root, files, dirs, fanout) && QFile(marker).open(QIODevice::WriteOnly);
 }
 
 } // namespace BenchTree

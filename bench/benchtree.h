@@ -9,7 +9,9 @@
 namespace BenchTree {
 
 // Builds the tree at root unless root's ".complete" marker says an earlier build finished.
-bool ensure(const QString &root, int files, int dirs);
+// Directories are made breadth-first, fanout below each; with a fanout of one they make a
+// chain, whose folders have one-letter names so that a deep chain's paths stay short.
+bool ensure(const QString &root, int files, int dirs, int fanout = 10);
 
 } // namespace BenchTree
 

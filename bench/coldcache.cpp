@@ -38,11 +38,12 @@ bool onTmpfs(const QString &path)
 
 } // namespace
 
-ColdCache::ColdCache(Mode wanted, const QString &tree, int files, int dirs)
+ColdCache::ColdCache(Mode wanted, const QString &tree, int files, int dirs, int fanout)
     : m_mode(wanted)
     , m_tree(tree)
     , m_files(files)
     , m_dirs(dirs)
+    , m_fanout(fanout)
 {
     if (m_mode != DropCaches)
         return;
@@ -133,7 +134,7 @@ bool ColdCache::makeImage(QString *error)
 bool ColdCache::setUp(QString *error)
 {
     if (m_mode != LoopImage) {
-        if (BenchTree::ensure(m_tree, m_files, m_dirs))
+        if (BenchTree::ensure(m_tree, m_files, m_dirs, m_fanout))
             return true;
         *error = "cannot build the tree " + m_tree;
         return false;
@@ -145,7 +146,7 @@ bool ColdCache::setUp(QString *error)
     if (!QFile::exists(complete)) {
         if ((m_mounted && !unmount(error)) || !makeImage(error) || !mount(error))
             return false;
-        if (!BenchTree::ensure(treePath(), m_files, m_dirs)) {
+        if (!BenchTree::ensure(treePath(), m_files, m_dirs, m_fanout)) {
             *error = "cannot build the tree " + treePath();
             return false;
         }

@@ -12,7 +12,7 @@ public:
     enum Mode { Warm, DropCaches, LoopImage };
 
     // wanted is Warm, DropCaches (falls back to LoopImage when it can't work) or LoopImage.
-    ColdCache(Mode wanted, const QString &tree, int files, int dirs);
+    ColdCache(Mode wanted, const QString &tree, int files, int dirs, int fanout = 10);
     ~ColdCache();
     ColdCache(const ColdCache &) = delete;
     ColdCache &operator=(const ColdCache &) = delete;
@@ -38,6 +38,7 @@ private:
     QString m_tree;
     int m_files;
     int m_dirs;
+    int m_fanout;
     bool m_mounted = false;
 };
 

@@ -34,6 +34,7 @@ struct WalkRun
     double ms = 0;
     bool cancelled = false;
     int found = 0;
+    quint64 reads = 0; // directories whose entries were read, ahead or by the walk
     QString lastScan; // the last "scan %1 dirs" text: the directories found, to the thousand
 };
 
@@ -63,10 +64,12 @@ WalkRun walk(const QString &root, int limitSecs, bool listAhead)
             worker.setCancel(true);
         }
     });
+    const quint64 readsBefore = DirListing::readCount();
     QElapsedTimer timer;
     timer.start();
     worker.walk(request);
     run.ms = timer.nsecsElapsed() / 1e6;
+    run.reads = DirListing::readCount() - readsBefore;
     {
         std::lock_guard<std::mutex> locker(lock);
         done = true;
@@ -165,7 +168,8 @@ int main(int argc, char **argv)
         const double f = find(root);
         if (r == 0) {
             out << "untimed: walk " << w[0].ms << " ms, last \"" << w[0].lastScan << "\", found "
-                << w[0].found << "; walk alone " << w[1].ms << " ms; find " << f << " ms" << Qt::endl;
+                << w[0].found << ", " << w[0].reads << " directories read (" << w[1].reads
+                << " alone); walk alone " << w[1].ms << " ms; find " << f << " ms" << Qt::endl;
             continue;
         }
         walkMs.push_back(w[0].ms);
@@ -175,8 +179,11 @@ int main(int argc, char **argv)
     const Spread walkSpread = Spread::of(walkMs);
     const Spread findSpread = Spread::of(findMs);
     const double ratio = walkSpread.median / findSpread.median;
+    // A mesh of links makes any walk that follows links stat every link, which find does not.
+    const double target = mesh > 0 ? 2 : 1;
     out << "walk " << walkSpread.text(0) << "; walk alone " << Spread::of(aloneMs).text(0)
         << "; find " << findSpread.text(0) << "; walk/find " << QString::number(ratio, 'f', 2)
-        << "; target <= 2x find: " << (ratio <= 2 ? "met" : "MISSED") << Qt::endl;
+        << "; target <= " << (mesh > 0 ? "2x " : "") << "find: " << (ratio <= target ? "met" : "MISSED")
+        << Qt::endl;
     return 0;
 }

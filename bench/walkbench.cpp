@@ -2,7 +2,7 @@
 // with: the same walk with listing ahead switched off, GNU find and fd doing the same job, a
 // bare one-thread openat + getdents64 listing of the tree (the floor), and the floor with the
 // walk's statx of each file whose metadata the job needs (floor-stat). Warm or cold cache.
-// Usage: walkbench [--files N] [--dirs N] [--runs N] [--tree DIR] [--case a|b|c|d]
+// Usage: walkbench [--files N] [--dirs N] [--fanout N] [--runs N] [--tree DIR] [--case a|b|c|d]
 //                  [--cold | --cold-loop] [--tools walk,no-ahead,find,fd,floor,floor-stat]
 
 #include "coldcache.h"
@@ -49,6 +49,7 @@ struct Options
 {
     int files = 100000;
     int dirs = -1;
+    int fanout = 10;
     int runs = -1;
     QString tree;
     QString onlyCase;
@@ -75,6 +76,8 @@ Options parse(const QStringList &args)
             o.files = value.toInt();
         else if (arg == "--dirs")
             o.dirs = value.toInt();
+        else if (arg == "--fanout")
+            o.fanout = value.toInt();
         else if (arg == "--runs")
             o.runs = value.toInt();
         else if (arg == "--tree")
@@ -100,9 +103,12 @@ Options parse(const QStringList &args)
     if (o.runs < 0)
         o.runs = o.cache == ColdCache::Warm ? 7 : 5;
     if (o.tree.isEmpty())
-        o.tree = QString("/tmp/filesearch-walkbench/%1-files-%2-dirs").arg(o.files).arg(o.dirs);
+        o.tree = QString("/tmp/filesearch-walkbench/%1-files-%2-dirs%3")
+                     .arg(o.files)
+                     .arg(o.dirs)
+                     .arg(o.fanout == 10 ? QString() : QString("-fanout-%1").arg(o.fanout));
     o.tree = QDir::cleanPath(QFileInfo(o.tree).absoluteFilePath());
-    o.valid = o.valid && o.files > 0 && o.dirs > 0 && o.runs > 0;
+    o.valid = o.valid && o.files > 0 && o.dirs > 0 && o.fanout > 0 && o.runs > 0;
     return o;
 }
 
@@ -239,7 +245,7 @@ int main(int argc, char **argv)
     Options o = parse(app.arguments());
     QTextStream out(stdout);
     if (!o.valid) {
-        QTextStream(stderr) << "usage: walkbench [--files N] [--dirs N] [--runs N] [--tree DIR] "
+        QTextStream(stderr) << "usage: walkbench [--files N] [--dirs N] [--fanout N] [--runs N] [--tree DIR] "
                                "[--case a|b|c|d] [--cold | --cold-loop] "
                                "[--tools walk,no-ahead,find,fd,floor,floor-stat]\n";
         return 2;
@@ -251,7 +257,7 @@ int main(int argc, char **argv)
         fdNote = " (fd left out: fdfind is not installed; scripts/install-deps.sh --bench adds it)";
     }
 
-    ColdCache cache(o.cache, o.tree, o.files, o.dirs);
+    ColdCache cache(o.cache, o.tree, o.files, o.dirs, o.fanout);
     out << "preparing " << cache.treePath() << " ..." << Qt::endl;
     QString error;
     if (!cache.setUp(&error)) {

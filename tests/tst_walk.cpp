@@ -41,6 +41,8 @@ private slots:
     void helpersGrowWhenListingsWaitForTheDisk();
     void listingAheadChangesNothing_data();
     void listingAheadChangesNothing();
+    void hugeDirectoryStatsSharedOutChangeNothing_data();
+    void hugeDirectoryStatsSharedOutChangeNothing();
     void linkedDirsEnteredOnce_data();
     void linkedDirsEnteredOnce();
     void meshOfLinksEnds();
@@ -52,6 +54,8 @@ private slots:
     void startUpFromALinkIsListedWhereItIsNamed();
     void recordsCarryTheEntrysOwnIdentity_data();
     void recordsCarryTheEntrysOwnIdentity();
+    void oneStatPerFoundFile_data();
+    void oneStatPerFoundFile();
     void unreadableDirContributesNothing();
     void namesThatDoNotDecodeAreLeftOut();
     void requestsInAWorkerThreadEachEnd();
@@ -478,6 +482,45 @@ void TestWalk::listingAheadChangesNothing()
     QVERIFY(ahead.records.size() > 1000);
 }
 
+namespace {
+
+// The same request walked with three helpers listing ahead, then by the walk alone.
+std::pair<WalkLog, WalkLog> walkAheadAndAlone(const WalkRequest &request)
+{
+    const ForcedSizing helpers(3);
+    return {runWalk(request), runWalk(request, {}, {}, [](SearchFileData &worker) { worker.setListAheadEnabled(false); })};
+}
+
+} // namespace
+
+void TestWalk::hugeDirectoryStatsSharedOutChangeNothing_data()
+{
+    listingAheadChangesNothing_data();
+}
+
+void TestWalk::hugeDirectoryStatsSharedOutChangeNothing()
+{
+    QFETCH(WalkRequest, request);
+    // Enough files that passing the name tests for three threads to stat them, the names
+    // made in an order other than their own and of sizes that differ between neighbours.
+    QTemporaryDir root;
+    const QStringList names{"Alpha", "beta", "mu", "Zed"};
+    for (int i = 0; i < 13000; ++i) {
+        const QString name = QString("%1/%2%3.%4").arg(root.path(), names[i % 4]).arg((i * 7919) % 13000)
+                                 .arg(i % 3 ? "log" : "txt");
+        QVERIFY(makeFile(name, i % 5));
+    }
+    request.searchPath = root.path();
+    const auto [ahead, alone] = walkAheadAndAlone(request);
+    QCOMPARE(ahead.events, alone.events);
+    QVERIFY(ahead.records.size() > 4000);
+    for (int i = 0; i < ahead.records.size(); ++i) {
+        QCOMPARE(ahead.records.at(i).fileSize, alone.records.at(i).fileSize);
+        QCOMPARE(ahead.records.at(i).modifyMSecs, alone.records.at(i).modifyMSecs);
+        QCOMPARE(ahead.records.at(i).entry, alone.records.at(i).entry);
+    }
+}
+
 void TestWalk::linkedDirsEnteredOnce_data()
 {
     QTest::addColumn<QStringList>("files");
@@ -686,6 +729,53 @@ void TestWalk::recordsCarryTheEntrysOwnIdentity()
     QCOMPARE(::stat(QFile::encodeName(QFileInfo(record->filePath).path()).constData(), &dir), 0);
     QCOMPARE(record->entry, (FileIdentity{quint64(entry.st_dev), quint64(entry.st_ino)}));
     QCOMPARE(record->dir, (FileIdentity{quint64(dir.st_dev), quint64(dir.st_ino)}));
+}
+
+void TestWalk::oneStatPerFoundFile_data()
+{
+    // Each listed directory is stat'ed once by its descriptor, each found file once, and a
+    // found link twice (its target, itself). Without entry types every other entry is stat'ed
+    // once more to tell what it is: other.dat, target.dat and the folders elsewhere and sub.
+    QTest::addColumn<bool>("typesReported");
+    QTest::addColumn<int>("stats");
+    QTest::newRow("entry types reported") << true << 3 + 2 + 2;
+    QTest::newRow("no entry types") << false << 3 + 2 + 2 + 4;
+}
+
+void TestWalk::oneStatPerFoundFile()
+{
+    QFETCH(bool, typesReported);
+    QFETCH(int, stats);
+    QTemporaryDir root;
+    QVERIFY(makeFile(root.filePath("plain.txt"), 5));
+    QVERIFY(makeFile(root.filePath("other.dat")));
+    QVERIFY(makeFile(root.filePath("elsewhere/target.dat"), 9));
+    QVERIFY(makeLink(root.filePath("elsewhere/target.dat"), root.filePath("link.txt")));
+    QVERIFY(makeFile(root.filePath("sub/inner.txt"), 3));
+    WalkRequest request;
+    request.searchPath = root.path();
+    request.isFileSuffixType = true;
+    request.fileSuffixType = QStringList{"txt"};
+    // The walk alone: a listing made ahead and given up would be made again.
+    const auto alone = [](SearchFileData &worker) { worker.setListAheadEnabled(false); };
+    const WalkLog reference = runWalk(request, {}, {}, alone);
+    DirListing::setEntryTypesIgnored(!typesReported);
+    const quint64 before = DirListing::statCount();
+    const WalkLog log = runWalk(request, {}, {}, alone);
+    const quint64 made = DirListing::statCount() - before;
+    DirListing::setEntryTypesIgnored(false);
+    QCOMPARE(made, quint64(stats));
+    QCOMPARE(log.events, reference.events);
+    QCOMPARE(log.records.size(), 3);
+    for (int i = 0; i < log.records.size(); ++i) {
+        const CmpWalkFileInfo &got = log.records.at(i);
+        const CmpWalkFileInfo &expected = reference.records.at(i);
+        QCOMPARE(got.fileSize, expected.fileSize);
+        QCOMPARE(got.modifyMSecs, expected.modifyMSecs);
+        QCOMPARE(got.createTime, expected.createTime);
+        QCOMPARE(got.entry, expected.entry);
+        QCOMPARE(got.dir, expected.dir);
+    }
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,6 +31,10 @@ const size_t SMALL_SORT = 32;
 const size_t READ_BUFFER_SIZE = 64 * 1024;
 // The size of the kernel's record of a short name.
 const size_t MIN_ENTRY_BYTES = 24;
+// A thread of its own stats files of a directory only once there are this many per thread:
+// starting one costs about as much as a few dozen stats. Threads take the files in chunks.
+const size_t FILES_PER_STAT_THREAD = 4096;
+const size_t STAT_CHUNK = 512;
 
 // Reserves at least twice the room held so far, so that a huge directory is not copied
 // over and over.
@@ -60,10 +66,10 @@ qint64 toMSecs(const statx_timestamp &t)
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-bool readMeta(int dirFd, const char *name, unsigned *mode, FileMeta *meta)
+bool readMeta(int dirFd, const char *name, int flags, unsigned *mode, FileMeta *meta)
 {
     struct statx st;
-    if (statx(dirFd, name, 0, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0)
+    if (statx(dirFd, name, flags, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME, &st) != 0)
         return false;
     meta->device = makedev(st.stx_dev_major, st.stx_dev_minor);
     meta->inode = st.stx_ino;
@@ -124,6 +130,8 @@ std::vector<SpareBuffers> &spares()
 } // namespace
 
 std::atomic<quint64> DirListing::s_readCount{0};
+std::atomic<quint64> DirListing::s_statCount{0};
+std::atomic<bool> DirListing::s_typesIgnored{false};
 
 DirListing::~DirListing()
 {
@@ -200,12 +208,15 @@ void DirListing::list(int atFd, const char *path, const ListingRules &rules)
     takeSpareBuffers();
     m_abandoned = false;
     m_entriesRead = 0;
+    m_stats = 0;
     m_startNs = nowNs();
     m_fd = openat(atFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0)
         return;
     struct statx st;
-    if (statx(m_fd, "", AT_EMPTY_PATH, STATX_INO, &st) != 0) {
+    const bool opened = statx(m_fd, "", AT_EMPTY_PATH, STATX_INO, &st) == 0;
+    s_statCount.fetch_add(1, std::memory_order_relaxed);
+    if (!opened) {
         close();
         return;
     }
@@ -218,8 +229,14 @@ void DirListing::list(int atFd, const char *path, const ListingRules &rules)
         return;
     }
     s_readCount.fetch_add(1, std::memory_order_relaxed);
-    if (!read(rules) || !readFileMeta(rules) || !sortByName(m_dirs, rules.stop)
-        || !sortByName(m_files, rules.stop)) {
+    std::vector<SortKey> fileOrder;
+    const bool done = read(rules) && readFileMeta(rules, &fileOrder);
+    // Once per listing: a count shared by every thread that lists, kept for tests.
+    s_statCount.fetch_add(m_stats, std::memory_order_relaxed);
+    if (done && !fileOrder.empty())
+        moveToOrder(m_files, fileOrder.data());
+    if (!done || !sortByName(m_dirs, rules.stop)
+        || (fileOrder.empty() && !sortByName(m_files, rules.stop))) {
         clear();
         m_abandoned = true;
     }
@@ -228,6 +245,7 @@ void DirListing::list(int atFd, const char *path, const ListingRules &rules)
 bool DirListing::read(const ListingRules &rules)
 {
     const int fd = m_fd;
+    const bool typesIgnored = s_typesIgnored.load(std::memory_order_relaxed);
     char *buffer = readBuffer();
     for (;;) {
         const ssize_t got = getdents64(fd, buffer, READ_BUFFER_SIZE);
@@ -252,33 +270,45 @@ bool DirListing::read(const ListingRules &rules)
             ListedEntry entry;
             if (!stageName(d->d_name, size, &entry))
                 continue;
-            bool isDir = d->d_type == DT_DIR;
-            bool isLink = d->d_type == DT_LNK;
-            if (d->d_type == DT_UNKNOWN) {
-                struct stat st;
-                if (fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            const unsigned char type = typesIgnored ? static_cast<unsigned char>(DT_UNKNOWN) : d->d_type;
+            bool isDir = type == DT_DIR;
+            bool isLink = type == DT_LNK;
+            bool ownKnown = false;
+            if (type == DT_UNKNOWN) {
+                // One stat tells the type and, for a file, all that its record needs.
+                unsigned mode = 0;
+                ++m_stats;
+                if (!readMeta(fd, d->d_name, AT_SYMLINK_NOFOLLOW, &mode, &entry.meta))
                     continue;
-                isDir = S_ISDIR(st.st_mode);
-                isLink = S_ISLNK(st.st_mode);
-                if (!isDir && !isLink && !S_ISREG(st.st_mode))
+                isDir = S_ISDIR(mode);
+                isLink = S_ISLNK(mode);
+                if (!isDir && !isLink && !S_ISREG(mode))
                     continue;
-            } else if (!isDir && !isLink && d->d_type != DT_REG) {
+                ownKnown = true;
+                entry.device = entry.meta.device;
+                entry.inode = entry.meta.inode;
+                entry.hasMeta = S_ISREG(mode);
+            } else if (!isDir && !isLink && type != DT_REG) {
                 continue; // sockets, fifos, devices
             }
             entry.isLink = isLink;
             if (isLink) {
                 // A link is taken for what it points to; a broken one is left out.
                 unsigned mode = 0;
-                if (!readMeta(fd, d->d_name, &mode, &entry.meta))
+                ++m_stats;
+                if (!readMeta(fd, d->d_name, 0, &mode, &entry.meta))
                     continue;
                 isDir = S_ISDIR(mode);
                 if (!isDir && (rules.noSymlinks || !S_ISREG(mode)))
                     continue;
                 entry.hasMeta = !isDir;
                 struct stat own;
-                if (!isDir && fstatat(fd, d->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0) {
-                    entry.device = own.st_dev;
-                    entry.inode = own.st_ino;
+                if (!isDir && !ownKnown) {
+                    ++m_stats;
+                    if (fstatat(fd, d->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0) {
+                        entry.device = own.st_dev;
+                        entry.inode = own.st_ino;
+                    }
                 }
             }
             // A file that fails the name tests is never handed over: it needs no place in the
@@ -358,17 +388,55 @@ void DirListing::noteLeftOut(ListedEntry *entry, const char *raw, size_t size)
     m_keys.resize(keysKept);
 }
 
-bool DirListing::readFileMeta(const ListingRules &rules)
+bool DirListing::readFileMeta(const ListingRules &rules, std::vector<SortKey> *fileOrder)
 {
-    size_t done = 0;
-    for (ListedEntry &file : m_files) {
-        if (shouldStop(rules.stop, m_entriesRead + done++))
+    const size_t count = m_files.size();
+    const size_t threads = std::min(size_t(std::max(rules.statThreads, 1)), count / FILES_PER_STAT_THREAD);
+    std::atomic<size_t> nextChunk{0};
+    std::atomic<bool> stopped{false};
+    std::atomic<quint64> stats{0};
+    const auto work = [&] {
+        quint64 made = 0;
+        for (;;) {
+            const size_t from = nextChunk.fetch_add(STAT_CHUNK, std::memory_order_relaxed);
+            if (from >= count || stopped.load(std::memory_order_relaxed))
+                break;
+            if (!statFiles(rules, from, std::min(from + STAT_CHUNK, count), &made))
+                stopped.store(true, std::memory_order_relaxed);
+        }
+        stats.fetch_add(made, std::memory_order_relaxed);
+    };
+    // The stats of a huge directory are shared out: each waits for the file system alone.
+    std::vector<std::thread> others;
+    for (size_t i = 1; i < threads; ++i) {
+        try {
+            others.emplace_back(work);
+        } catch (const std::system_error &) {
+            break; // this thread does the rest
+        }
+    }
+    // Meanwhile the names are put in order: the stats write none of what that reads.
+    if (!others.empty() && !orderByName(m_files, rules.stop, fileOrder))
+        stopped.store(true, std::memory_order_relaxed);
+    work();
+    for (std::thread &other : others)
+        other.join();
+    m_stats += stats.load(std::memory_order_relaxed);
+    return !stopped.load(std::memory_order_relaxed);
+}
+
+bool DirListing::statFiles(const ListingRules &rules, size_t from, size_t to, quint64 *made)
+{
+    for (size_t i = from; i < to; ++i) {
+        if (shouldStop(rules.stop, m_entriesRead + i))
             return false;
+        ListedEntry &file = m_files[i];
         if (file.hasMeta)
             continue;
         unsigned mode = 0;
+        ++*made;
         // A file gone or replaced since the listing is simply not found.
-        file.hasMeta = readMeta(m_fd, nativeName(file), &mode, &file.meta) && S_ISREG(mode);
+        file.hasMeta = readMeta(m_fd, nativeName(file), 0, &mode, &file.meta) && S_ISREG(mode);
         file.device = file.meta.device;
         file.inode = file.meta.inode;
     }
@@ -420,9 +488,7 @@ bool DirListing::sortByName(std::vector<ListedEntry> &entries, const ListingStop
     // Sorted as small keys beside the entries' places, then the entries moved once: most
     // pairs of ASCII names differ in their first eight bytes, and the entries are large.
     const auto less = [this, &entries](const SortKey &a, const SortKey &b) {
-        if (a.isAscii && b.isAscii && a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        return lessByName(entries[size_t(a.index)], entries[size_t(b.index)]);
+        return lessByKey(entries, a, b);
     };
     // Most directories are small: sorted on the stack, with no scratch space to allocate.
     if (count <= SMALL_SORT) {
@@ -437,6 +503,20 @@ bool DirListing::sortByName(std::vector<ListedEntry> &entries, const ListingStop
         moveToOrder(entries, keys);
         return true;
     }
+    std::vector<SortKey> order;
+    if (!orderByName(entries, stop, &order))
+        return false;
+    moveToOrder(entries, order.data());
+    return true;
+}
+
+bool DirListing::orderByName(const std::vector<ListedEntry> &entries, const ListingStop &stop,
+                             std::vector<SortKey> *sorted) const
+{
+    const size_t count = entries.size();
+    const auto less = [this, &entries](const SortKey &a, const SortKey &b) {
+        return lessByKey(entries, a, b);
+    };
     std::vector<SortKey> order(count);
     for (size_t i = 0; i < count; ++i)
         order[i] = sortKey(entries, i);
@@ -459,8 +539,16 @@ bool DirListing::sortByName(std::vector<ListedEntry> &entries, const ListingStop
         }
         order.swap(merged);
     }
-    moveToOrder(entries, order.data());
+    sorted->swap(order);
     return true;
+}
+
+bool DirListing::lessByKey(const std::vector<ListedEntry> &entries, const SortKey &a,
+                           const SortKey &b) const
+{
+    if (a.isAscii && b.isAscii && a.prefix != b.prefix)
+        return a.prefix < b.prefix;
+    return lessByName(entries[size_t(a.index)], entries[size_t(b.index)]);
 }
 
 DirListing::SortKey DirListing::sortKey(const std::vector<ListedEntry> &entries, size_t i)

@@ -62,6 +62,8 @@ struct ListingRules
     // The name tests run as a directory is listed, and the files that pass them get their
     // metadata read there too: on the thread that lists, not on the walk's.
     const WalkFilter *filter = nullptr;
+    // Threads, the listing's own included, that may share the stats of a huge directory.
+    int statThreads = 1;
     ListingStop stop;
 };
 
@@ -116,6 +118,15 @@ public:
     // How many directories' entries this process has read, in every walk: for tests, which
     // check what a walk reads.
     static quint64 readCount() { return s_readCount.load(std::memory_order_relaxed); }
+    // How many stat calls listings have made, in every walk: for tests, which check what a
+    // walk asks of a file system where each call costs a round trip.
+    static quint64 statCount() { return s_statCount.load(std::memory_order_relaxed); }
+    // For tests: lists every directory as on a file system that reports no entry types, so
+    // that each entry is stat'ed to tell a file from a directory.
+    static void setEntryTypesIgnored(bool ignored)
+    {
+        s_typesIgnored.store(ignored, std::memory_order_relaxed);
+    }
     bool isAbandoned() const { return m_abandoned; }
     // Hands the descriptor over; the listing stays readable.
     int releaseFd();
@@ -152,7 +163,12 @@ private:
     void keepName(ListedEntry *entry, const char *raw, size_t size);
     // A file that failed the name tests; its name is kept only while it is the first of them.
     void noteLeftOut(ListedEntry *entry, const char *raw, size_t size);
-    bool readFileMeta(const ListingRules &rules);
+    struct SortKey;
+    // Where it shares the stats out, it also puts the files' names in order meanwhile, into
+    // fileOrder; otherwise fileOrder stays empty.
+    bool readFileMeta(const ListingRules &rules, std::vector<SortKey> *fileOrder);
+    // Files [from, to); made counts the stats. False if it gave up on the stop.
+    bool statFiles(const ListingRules &rules, size_t from, size_t to, quint64 *made);
     // The clock is read only once the stop is set.
     bool shouldStop(const ListingStop &stop, size_t done) const
     {
@@ -166,7 +182,11 @@ private:
         bool isAscii;
     };
     bool sortByName(std::vector<ListedEntry> &entries, const ListingStop &stop);
+    // The order of more than a few entries, as keys; false if it gave up on the stop.
+    bool orderByName(const std::vector<ListedEntry> &entries, const ListingStop &stop,
+                     std::vector<SortKey> *sorted) const;
     static SortKey sortKey(const std::vector<ListedEntry> &entries, size_t i);
+    bool lessByKey(const std::vector<ListedEntry> &entries, const SortKey &a, const SortKey &b) const;
     static void moveToOrder(std::vector<ListedEntry> &entries, SortKey *keys);
     bool lessByName(const ListedEntry &a, const ListedEntry &b) const;
     ushort keyUnit(const ListedEntry &entry, int i) const;
@@ -176,6 +196,8 @@ private:
     void swapBuffers(SpareBuffers *spare);
 
     static std::atomic<quint64> s_readCount;
+    static std::atomic<quint64> s_statCount;
+    static std::atomic<bool> s_typesIgnored;
 
     int m_fd = -1;
     dev_t m_device = 0;
@@ -184,6 +206,7 @@ private:
     bool m_abandoned = false;
     qint64 m_startNs = 0;
     size_t m_entriesRead = 0;
+    quint64 m_stats = 0; // made by this listing since its directory was opened
     QString m_text;
     int m_textKept = 0; // m_text's size outside read(); in it, the text of the entries kept
     QString m_keys;

@@ -17,6 +17,13 @@ namespace {
 
 // How long a helper without work watches for more before it sleeps.
 const qint64 SPIN_NSECS = 50 * 1000;
+// Threads that stat the files of one huge directory: like helpers that list from the page
+// cache, more than about this many lose to each other.
+const int MAX_STAT_THREADS = 8;
+// Room freed below the bound of directories listed ahead before helpers stopped by it go on.
+const int ROOM_BATCH = ListAhead::MAX_AHEAD / 4;
+// How long the walk watches a directory that a helper lists before it sleeps until it is done.
+const qint64 WALK_SPIN_NSECS = 100 * 1000;
 
 // How often this thread has given up the processor of its own accord: to wait for the disk,
 // in a listing, which takes no lock. Being preempted on a busy machine does not count.
@@ -62,10 +69,9 @@ ListAhead::ListAhead(const WalkRequest &request, bool enabled, const std::atomic
     m_rules.stop.cancel = cancel;
     if (!m_hasHelpers)
         return;
+    m_rules.statThreads = std::min(m_sizing.helpers + 1, MAX_STAT_THREADS);
     // A helper watching for work keeps its core busy: only where cores are left over.
     m_spinNsecs.store(m_cores > m_sizing.helpers + 1 ? SPIN_NSECS : 0, std::memory_order_relaxed);
-    const Lock lock(m_lock);
-    addHelpers(m_sizing.helpers, lock);
 }
 
 ListAhead::~ListAhead()
@@ -115,21 +121,34 @@ int ListAhead::helperCount()
     return int(m_shared.helpers.size());
 }
 
-void ListAhead::offer(WalkDir &dir, const Lock &)
+void ListAhead::offer(WalkDir &dir, bool keepsOne, const Lock &lock)
 {
     if (!m_hasHelpers || m_shared.stopping)
         return;
+    // A lone subdirectory with nothing else known is where the walk goes next: handed to a
+    // helper, it would only be waited for. Down a chain of folders the walk lists alone.
+    if (dir.subdirs().empty() || (dir.subdirs().size() == 1 && m_shared.known.empty()))
+        return;
+    // Started with the first offer: a walk of a chain, or of one folder, needs none.
+    if (m_shared.helpers.empty())
+        addHelpers(m_sizing.helpers, lock);
     for (const std::shared_ptr<WalkDir> &subdir : dir.subdirs()) {
         m_shared.known.push_back(subdir);
         std::push_heap(m_shared.known.begin(), m_shared.known.end(), entersLater);
     }
+    // A helper that goes on with one of them itself calls nobody for that one: down a narrow
+    // tree one helper lists level after level, and the others are not woken for nothing.
+    const int others = int(dir.subdirs().size()) - (keepsOne ? 1 : 0);
+    if (others <= 0)
+        return;
     m_offers.fetch_add(1, std::memory_order_relaxed);
-    const int wake = std::min(m_shared.idle, int(dir.subdirs().size()));
+    const int wake = std::min(m_shared.idle, others);
     for (int i = 0; i < wake; ++i)
         m_work.notify_one();
 }
 
-void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
+void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched,
+                         std::shared_ptr<WalkDir> *next)
 {
     const long switches = watched ? voluntarySwitches() : 0;
     if (dir.isThroughLink()) {
@@ -146,25 +165,28 @@ void ListAhead::listHere(WalkDir &dir, const ListingRules &rules, bool watched)
         m_spinNsecs.store(0, std::memory_order_relaxed);
         addHelpers(m_sizing.helpersWhenWaiting - int(m_shared.helpers.size()), lock);
     }
-    settle(dir, lock);
+    settle(dir, next != nullptr, lock);
     // Under the lock, so the walk cannot miss the wake-up between its look and its wait.
     dir.state().store(WalkDir::Listed, std::memory_order_release);
     if (m_shared.waitingFor == &dir)
         m_listed.notify_all();
+    // In the same hold of the lock, so that no other helper comes between.
+    if (next && !m_shared.stopping)
+        claimNext(next, lock);
 }
 
-void ListAhead::settle(WalkDir &dir, const Lock &lock)
+void ListAhead::settle(WalkDir &dir, bool keepsOne, const Lock &lock)
 {
     if (!dir.isListedAhead()) {
         // The walk's own listing is decided on in the same hold of the lock.
         if (decideEntry(dir, lock))
-            offer(dir, lock);
+            offer(dir, keepsOne, lock);
     } else if (dir.isSkipped()) {
         // The walk skipped a directory above it while it was listed.
         giveBack(1, lock);
         dir.release();
     } else if (!isSkippedLater(dir, lock)) {
-        offer(dir, lock);
+        offer(dir, keepsOne, lock);
     }
 }
 
@@ -172,11 +194,15 @@ void ListAhead::enter(WalkDir &dir)
 {
     int state = WalkDir::Unclaimed;
     if (dir.state().compare_exchange_strong(state, WalkDir::Claimed, std::memory_order_acquire)) {
-        listHere(dir, m_rules, false);
+        listHere(dir, m_rules, false, nullptr);
         return;
     }
+    // A helper has it; the failed exchange above has already seen a finished listing. A
+    // small directory's listing ends within microseconds: watched for a moment, it spares
+    // the walk a sleep and a wake-up for each directory of a narrow tree.
+    if (state == WalkDir::Claimed && m_spinNsecs.load(std::memory_order_relaxed) > 0)
+        waitForListing(dir);
     Lock lock(m_lock);
-    // A helper has it; the failed exchange above has already seen a finished listing.
     if (state == WalkDir::Claimed) {
         m_shared.waitingFor = &dir;
         while (dir.state().load(std::memory_order_acquire) != WalkDir::Listed)
@@ -234,10 +260,12 @@ void ListAhead::skip(WalkDir &dir, const Lock &lock)
 
 void ListAhead::giveBack(int count, const Lock &)
 {
-    const bool wasFull = m_shared.ahead >= MAX_AHEAD;
     m_shared.ahead -= count;
-    if (!wasFull || m_shared.ahead >= MAX_AHEAD)
+    // Helpers stopped by the bound are woken once a batch of room is free, not for each
+    // directory entered: down a narrow tree each wake-up would list one directory.
+    if (!m_shared.roomWanted || m_shared.ahead > MAX_AHEAD - ROOM_BATCH)
         return;
+    m_shared.roomWanted = false;
     const int wake = std::min(m_shared.idle, MAX_AHEAD - m_shared.ahead);
     for (int i = 0; i < wake; ++i)
         m_work.notify_one();
@@ -255,9 +283,22 @@ void ListAhead::waitForOffer(int offersSeen) const
     }
 }
 
+void ListAhead::waitForListing(WalkDir &dir) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 1; dir.state().load(std::memory_order_acquire) != WalkDir::Listed; ++i) {
+        if (i % 64 == 0 && timer.nsecsElapsed() > WALK_SPIN_NSECS)
+            return;
+        std::this_thread::yield();
+    }
+}
+
 bool ListAhead::claimNext(std::shared_ptr<WalkDir> *claimed, const Lock &)
 {
     std::vector<std::shared_ptr<WalkDir>> &known = m_shared.known;
+    if (!known.empty() && m_shared.ahead >= MAX_AHEAD)
+        m_shared.roomWanted = true;
     while (!known.empty() && m_shared.ahead < MAX_AHEAD) {
         std::pop_heap(known.begin(), known.end(), entersLater);
         std::shared_ptr<WalkDir> dir = std::move(known.back());
@@ -283,9 +324,9 @@ void ListAhead::help(const WalkFilter *filter)
     rules.filter = filter;
     rules.stop.drop = &m_drop;
     Lock lock(m_lock);
+    std::shared_ptr<WalkDir> dir; // claimed by the last listing, for this helper to go on with
     while (!m_shared.stopping) {
-        std::shared_ptr<WalkDir> dir;
-        if (!claimNext(&dir, lock)) {
+        if (!dir && !claimNext(&dir, lock)) {
             // Directories come in bursts a few microseconds apart, and a sleeper costs a
             // wake-up call per directory: watch for the next offer for a moment first.
             const int offers = m_offers.load(std::memory_order_relaxed);
@@ -305,7 +346,9 @@ void ListAhead::help(const WalkFilter *filter)
         }
         const bool watched = !m_shared.diskWaits.isDecided();
         lock.unlock();
-        listHere(*dir, rules, watched);
+        std::shared_ptr<WalkDir> next;
+        listHere(*dir, rules, watched, &next);
+        dir = std::move(next);
         lock.lock();
     }
 }

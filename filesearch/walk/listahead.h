@@ -71,6 +71,7 @@ private:
         DiskWaitWatch diskWaits;
         int ahead = 0; // listed ahead and not yet entered, against MAX_AHEAD
         int idle = 0;  // helpers asleep on m_work
+        bool roomWanted = false; // a helper found work but no room under MAX_AHEAD
         bool stopping = false;
         const WalkDir *waitingFor = nullptr; // by the walk, on m_listed
         std::vector<std::thread> helpers;
@@ -81,10 +82,12 @@ private:
     void help(const WalkFilter *filter);
     void addHelpers(int count, const Lock &);
     void waitForOffer(int offersSeen) const;
+    void waitForListing(WalkDir &dir) const;
     // Claims the first known directory that nobody has claimed; false if there is none, or
     // no room to hold its listing.
     bool claimNext(std::shared_ptr<WalkDir> *claimed, const Lock &);
-    void offer(WalkDir &dir, const Lock &);
+    // keepsOne: the helper that offers goes on with the first known directory itself.
+    void offer(WalkDir &dir, bool keepsOne, const Lock &);
     // Notes that the walk enters dir, or skips it when it is reached through a link to a
     // directory entered before; true if the walk goes into it.
     bool decideEntry(WalkDir &dir, const Lock &);
@@ -95,12 +98,14 @@ private:
     void skip(WalkDir &dir, const Lock &);
     // Directories listed ahead that are entered, or will never be, make room for others.
     void giveBack(int count, const Lock &);
-    void listHere(WalkDir &dir, const ListingRules &rules, bool watched);
+    // A helper passes next, and gets the directory it goes on with, claimed, if there is one.
+    void listHere(WalkDir &dir, const ListingRules &rules, bool watched,
+                  std::shared_ptr<WalkDir> *next);
     // A directory reached through a link that the walk will skip is left unread as soon as
     // it is opened: a mesh of links then costs links plus entries, not links times entries.
     bool skipsOpened(dev_t device, ino_t inode) override;
     // What becomes of a listing once it is made.
-    void settle(WalkDir &dir, const Lock &);
+    void settle(WalkDir &dir, bool keepsOne, const Lock &);
 
     const WalkRequest m_request;
     const WalkFilter m_filter;

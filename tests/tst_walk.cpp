@@ -226,18 +226,9 @@ void TestWalk::cancelStopsAfterTheDirectory()
 void TestWalk::cancelSeenWhileTestingFiles_data()
 {
     QTest::addColumn<WalkRequest>("request");
-    WalkRequest pattern;
-    pattern.isFileNameRe = true;
-    pattern.fileNameRe = "match";
-    WalkRequest suffix;
-    suffix.isFileSuffixType = true;
-    suffix.fileSuffixType = QStringList{"log"};
-    WalkRequest size;
-    size.isFileSize = true;
-    size.fileSizeLimit = 10;
-    QTest::newRow("name pattern") << pattern;
-    QTest::newRow("suffix") << suffix;
-    QTest::newRow("size") << size;
+    QTest::newRow("name pattern") << patternRequest("match");
+    QTest::newRow("suffix") << suffixRequest({"log"});
+    QTest::newRow("size") << sizeRequest(10);
 }
 
 void TestWalk::cancelSeenWhileTestingFiles()
@@ -437,20 +428,10 @@ void TestWalk::helpersGrowWhenListingsWaitForTheDisk()
 void TestWalk::listingAheadChangesNothing_data()
 {
     QTest::addColumn<WalkRequest>("request");
-    WalkRequest everything;
-    WalkRequest suffix;
-    suffix.isFileSuffixType = true;
-    suffix.fileSuffixType = QStringList{"log"};
-    WalkRequest pattern;
-    pattern.isFileNameRe = true;
-    pattern.fileNameRe = "^[a-m]";
-    WalkRequest size;
-    size.isFileSize = true;
-    size.fileSizeLimit = 2;
-    QTest::newRow("every file") << everything;
-    QTest::newRow("suffix") << suffix;
-    QTest::newRow("pattern") << pattern;
-    QTest::newRow("size") << size;
+    QTest::newRow("every file") << WalkRequest();
+    QTest::newRow("suffix") << suffixRequest({"log"});
+    QTest::newRow("pattern") << patternRequest("^[a-m]");
+    QTest::newRow("size") << sizeRequest(2);
 }
 
 void TestWalk::listingAheadChangesNothing()

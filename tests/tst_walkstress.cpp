@@ -78,13 +78,9 @@ void TestWalkStress::walksReportWhatTheWalkAloneReports_data()
     QTest::addColumn<int>("helpers");
     QTest::addColumn<int>("helpersWhenWaiting");
     QTest::addColumn<int>("waits");
-    WalkRequest everything;
-    WalkRequest suffix;
-    suffix.isFileSuffixType = true;
-    suffix.fileSuffixType = QStringList{"log"};
-    WalkRequest size;
-    size.isFileSize = true;
-    size.fileSizeLimit = 8;
+    const WalkRequest everything;
+    const WalkRequest suffix = suffixRequest({"log"});
+    const WalkRequest size = sizeRequest(8);
     QTest::newRow("every file, one helper") << everything << 1 << 0 << int(HelperSizing::DoNotWait);
     QTest::newRow("suffix, three helpers") << suffix << 3 << 0 << int(HelperSizing::DoNotWait);
     QTest::newRow("size, three helpers, then eight for the disk")

@@ -31,6 +31,29 @@ struct WalkLog
     QStringList messages() const { return events.filter(QRegularExpression("^msg ")); }
 };
 
+// Requests with one criterion switched on: the switch and its value go together.
+inline WalkRequest patternRequest(const QString &pattern)
+{
+    WalkRequest request;
+    request.isFileNameRe = true;
+    request.fileNameRe = pattern;
+    return request;
+}
+inline WalkRequest suffixRequest(const QStringList &suffixes)
+{
+    WalkRequest request;
+    request.isFileSuffixType = true;
+    request.fileSuffixType = suffixes;
+    return request;
+}
+inline WalkRequest sizeRequest(qint64 minimum)
+{
+    WalkRequest request;
+    request.isFileSize = true;
+    request.fileSizeLimit = minimum;
+    return request;
+}
+
 using WalkHook = std::function<void(SearchFileData &, const WalkLog &)>;
 
 // Runs one walk on worker, which lives in this thread. onRecord, if given, runs after each real

@@ -133,28 +133,16 @@ std::atomic<quint64> DirListing::s_readCount{0};
 std::atomic<quint64> DirListing::s_statCount{0};
 std::atomic<bool> DirListing::s_typesIgnored{false};
 
-DirListing::~DirListing()
-{
-    close();
-}
-
-void DirListing::close()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-}
+DirListing::~DirListing() = default;
 
 int DirListing::releaseFd()
 {
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
+    return m_fd.release();
 }
 
 void DirListing::clear()
 {
-    close();
+    m_fd.reset();
     m_dirs.clear();
     m_files.clear();
     m_hasLeftOut = false;
@@ -210,14 +198,14 @@ void DirListing::list(int atFd, const char *path, const ListingRules &rules)
     m_entriesRead = 0;
     m_stats = 0;
     m_startNs = nowNs();
-    m_fd = openat(atFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_fd < 0)
+    m_fd = OwnedFd(openat(atFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!m_fd.isOpen())
         return;
     struct statx st;
-    const bool opened = statx(m_fd, "", AT_EMPTY_PATH, STATX_INO, &st) == 0;
+    const bool opened = statx(m_fd.get(), "", AT_EMPTY_PATH, STATX_INO, &st) == 0;
     s_statCount.fetch_add(1, std::memory_order_relaxed);
     if (!opened) {
-        close();
+        m_fd.reset();
         return;
     }
     m_device = makedev(st.stx_dev_major, st.stx_dev_minor);
@@ -225,7 +213,7 @@ void DirListing::list(int atFd, const char *path, const ListingRules &rules)
     m_mountRoot = !(st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT)
                   || (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     if (rules.openedCheck && rules.openedCheck->skipsOpened(m_device, m_inode)) {
-        close();
+        m_fd.reset();
         return;
     }
     s_readCount.fetch_add(1, std::memory_order_relaxed);
@@ -244,7 +232,7 @@ void DirListing::list(int atFd, const char *path, const ListingRules &rules)
 
 bool DirListing::read(const ListingRules &rules)
 {
-    const int fd = m_fd;
+    const int fd = m_fd.get();
     const bool typesIgnored = s_typesIgnored.load(std::memory_order_relaxed);
     char *buffer = readBuffer();
     for (;;) {
@@ -436,7 +424,7 @@ bool DirListing::statFiles(const ListingRules &rules, size_t from, size_t to, qu
         unsigned mode = 0;
         ++*made;
         // A file gone or replaced since the listing is simply not found.
-        file.hasMeta = readMeta(m_fd, nativeName(file), 0, &mode, &file.meta) && S_ISREG(mode);
+        file.hasMeta = readMeta(m_fd.get(), nativeName(file), 0, &mode, &file.meta) && S_ISREG(mode);
         file.device = file.meta.device;
         file.inode = file.meta.inode;
     }

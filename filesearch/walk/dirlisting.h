@@ -1,6 +1,8 @@
 #ifndef DIRLISTING_H
 #define DIRLISTING_H
 
+#include "ownedfd.h"
+
 #include <QString>
 #include <QStringRef>
 #include <QStringView>
@@ -114,7 +116,7 @@ public:
     // A small, quick one is finished, so a cancel still sees the first files of a directory.
     // One that the rules' openedCheck skips is closed unread.
     void list(int atFd, const char *path, const ListingRules &rules);
-    bool isListed() const { return m_fd >= 0; }
+    bool isListed() const { return m_fd.isOpen(); }
     // How many directories' entries this process has read, in every walk: for tests, which
     // check what a walk reads.
     static quint64 readCount() { return s_readCount.load(std::memory_order_relaxed); }
@@ -190,7 +192,6 @@ private:
     static void moveToOrder(std::vector<ListedEntry> &entries, SortKey *keys);
     bool lessByName(const ListedEntry &a, const ListedEntry &b) const;
     ushort keyUnit(const ListedEntry &entry, int i) const;
-    void close();
     // Buffers come from and go back to a few kept for the thread's next listings.
     void takeSpareBuffers();
     void swapBuffers(SpareBuffers *spare);
@@ -199,7 +200,7 @@ private:
     static std::atomic<quint64> s_statCount;
     static std::atomic<bool> s_typesIgnored;
 
-    int m_fd = -1;
+    OwnedFd m_fd;
     dev_t m_device = 0;
     ino_t m_inode = 0;
     bool m_mountRoot = false;

@@ -27,6 +27,8 @@ public:
 
     int get() const { return m_fd; }
     bool isOpen() const { return m_fd >= 0; }
+    // Hands the descriptor over to a new owner.
+    int release() { return std::exchange(m_fd, -1); }
     // Closes it now.
     void reset()
     {

@@ -283,9 +283,6 @@ void FileSearchWin::on_search()
     if (request.isFileSuffixType)
         addSuffixHistory(suffixText);
 
-    RunningWork::Scope work(*m_work, RunningWork::Searching,
-                            tr("search dir file tree in progress, please wait ..."));
-
     m_isSearchDone = false;
     m_isUserCancel = false;
     m_progressRelay.start();
@@ -293,9 +290,13 @@ void FileSearchWin::on_search()
     // sections keep their widths and get sized once the last row is in.
     ui.treeWidget->header()->setSectionResizeMode(QHeaderView::Interactive);
 
+    // Sent first: the walk's records and messages are only taken in by the wait below, after
+    // the dialog is up and the old rows are gone, and the walk need not wait for either.
     sendWalkRequest(request);
-    // Emptied while the walk already runs: its records are only taken in by the wait below,
-    // so none of them can meet the old rows, and freeing those no longer holds the walk up.
+    RunningWork::Scope work(*m_work, RunningWork::Searching,
+                            tr("search dir file tree in progress, please wait ..."));
+    // Emptied while the walk already runs: none of its records can meet the old rows, and
+    // freeing those does not hold the walk up.
     on_clear();
 
     // Closing the window inside this loop destroys it here (delete-on-close); its destructor
@@ -314,6 +315,9 @@ void FileSearchWin::on_search()
             m_resultFeed->restIfStreaming(taken);
     }
 
+    // The last rows go in right after the pass that took the end marker, so that nothing they
+    // cause (a relayout, a paint) runs before the outcome is reported.
+    m_resultFeed->finish();
     work.end();
 
     // Sized now, so the list is complete and laid out when the outcome is reported. The mode
@@ -326,6 +330,7 @@ void FileSearchWin::on_search()
         ui.statusBar->showMessage(tr("User cancel ..."));
     else
         ui.statusBar->showMessage(tr("Found %1 files .").arg(m_fileSearchDataThread->getFileNums()));
+    m_resultFeed->outcomeReported();
 }
 
 void FileSearchWin::sendWalkRequest(const WalkRequest &r)
@@ -358,8 +363,14 @@ void FileSearchWin::on_foundFile(CmpWalkFileInfo *nodeInfo)
 void FileSearchWin::flushPending()
 {
     m_flushTimer.stop();
-    if (m_resultFeed->flush())
+    if (m_resultFeed->flush()) {
         m_isSearchDone = true;
+        // Records that come with no search waiting for them go in at once.
+        if (m_work->kind() != RunningWork::Searching) {
+            m_resultFeed->finish();
+            m_resultFeed->outcomeReported();
+        }
+    }
     m_progressRelay.flush(m_work->dialog());
 }
 

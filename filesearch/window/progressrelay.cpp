@@ -17,6 +17,7 @@ void ProgressRelay::start()
 {
     m_progressStep = 0;
     m_isStepPending = false;
+    m_sinceShown.invalidate();
 }
 
 void ProgressRelay::take(ProgressWin *dialog, int type, const QString &msg, qint64 value)
@@ -48,6 +49,16 @@ void ProgressRelay::take(ProgressWin *dialog, int type, const QString &msg, qint
 
 void ProgressRelay::flush(ProgressWin *dialog)
 {
+    if (m_pendingInfo.isEmpty() && !m_isStepPending)
+        return;
+    const qint64 sinceShown = m_sinceShown.isValid() ? m_sinceShown.elapsed() : FLUSH_INTERVAL_MS;
+    if (dialog && sinceShown < FLUSH_INTERVAL_MS) {
+        const int wait = int(FLUSH_INTERVAL_MS - sinceShown);
+        if (!m_flushTimer.isActive() || m_flushTimer.remainingTime() > wait)
+            m_flushTimer.start(wait);
+        return;
+    }
+    m_sinceShown.start();
     if (!m_pendingInfo.isEmpty()) {
         // One append of several lines lays the log out once; each line is still a paragraph.
         if (dialog)

@@ -1,6 +1,7 @@
 #ifndef PROGRESSRELAY_H
 #define PROGRESSRELAY_H
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -21,11 +22,15 @@ public:
     // One message of the walk (its kinds are the WalkMsgType values); dropped
     // when no dialog is shown, and ignored when of another kind.
     void take(ProgressWin *dialog, int type, const QString &msg, qint64 value);
-    // Shows what is waiting; without a dialog it is dropped.
+    // Shows what is waiting, at most once per flush interval (the timer then comes back for
+    // the rest); without a dialog it is dropped.
     void flush(ProgressWin *dialog);
 
 private:
     QTimer &m_flushTimer;
+    // Since the dialog last showed lines or a step: each show repaints it at once, and the
+    // flush timer also serves the rows, which come far more often.
+    QElapsedTimer m_sinceShown;
     // Progress lines and the step not yet in the dialog.
     QStringList m_pendingInfo;
     // The step the progress dialog is to show, counted from the walk's last total.

@@ -23,11 +23,10 @@ constexpr int SLICE_GAP_MS = 2;
 // From this length on, a relayout takes several milliseconds, and the pass after a hand-over is
 // left to it alone; a shorter list saves the pass.
 constexpr int OWN_PASS_RELAYOUT_ROWS = 20000;
-// Time per hand-over for measuring the first rows ahead of the sizing at the end.
-constexpr qint64 MEASURE_NSECS = 3 * 1000 * 1000;
-// Short enough that the window still answers at once, long enough to gather a few hundred
-// records from a fast walk.
-constexpr unsigned long STREAM_REST_USECS = 1000;
+// The GUI thread's rest after a pass that took in records: short enough that the window still
+// answers at once and takes the walk's end marker soon after it comes, long enough to gather a
+// few hundred records from a fast walk.
+constexpr qint64 STREAM_REST_NSECS = 1000 * 1000;
 // Records whose rows are made but which are freed only once the walk has ended: a few MB.
 constexpr int SPENT_RECORDS_HELD = 16384;
 using GuiSlices::FLUSH_INTERVAL_MS;
@@ -67,12 +66,11 @@ bool ResultFeed::take(CmpWalkFileInfo *record)
     if (record->fileSize == -1) {
         delete record;
         m_isWalkEnded = true;
-        // Every row must be in the list before the search reports its outcome. A few are made
-        // at once; a long backlog goes on in slices, and the last slice ends the wait.
-        if (m_pendingRecords.size() <= FLUSH_BATCH_ROWS)
-            makePendingRows(-1);
         return true;
     }
+    // Records after an end marker, with no start() between, are a new walk's.
+    if (m_isWalkEnded)
+        start();
     ++m_recordsTaken;
     // Taken in only: a pass of the event loop delivers every record queued before it began,
     // and a fast walk queues thousands, so rows are made in slices between passes instead.
@@ -80,7 +78,7 @@ bool ResultFeed::take(CmpWalkFileInfo *record)
     // The first rows of a walk go in at the next pass, so that they show within a frame of
     // being found; after them rows are gathered for the hand-overs that follow.
     const bool firstRows = !m_sinceHandOver.isValid();
-    if (m_pendingRecords.size() == FLUSH_BATCH_ROWS || firstRows) {
+    if (m_pendingRecords.size() + m_pendingRows.size() >= FLUSH_BATCH_ROWS || firstRows) {
         if (!m_flushTimer.isActive() || m_flushTimer.interval() > 0)
             m_flushTimer.start(0);
     } else if (!m_flushTimer.isActive()) {
@@ -89,13 +87,26 @@ bool ResultFeed::take(CmpWalkFileInfo *record)
     return false;
 }
 
-void ResultFeed::restIfStreaming(quint64 takenBefore) const
+void ResultFeed::restIfStreaming(quint64 takenBefore)
 {
     // While records stream in, the GUI thread rests a moment after each pass and takes in
     // what has gathered meanwhile. Waiting for events instead, it is woken for every record,
     // and each wake-up costs the walk a system call and a hand-over of the event queue's lock.
-    if (m_recordsTaken != takenBefore)
-        QThread::usleep(STREAM_REST_USECS);
+    if (m_recordsTaken == takenBefore)
+        return;
+    // The rest goes first to the work that would otherwise hold the GUI thread for milliseconds
+    // at a stretch, so that it is never long away from the walk's end marker: the rows of what
+    // has come, the first rows' measures, the previous list's rows.
+    QElapsedTimer rest;
+    rest.start();
+    if (!m_isWalkEnded) {
+        makePendingRows(STREAM_REST_NSECS);
+        measureAhead(STREAM_REST_NSECS - rest.nsecsElapsed());
+        m_discardedRows.freeFor(STREAM_REST_NSECS - rest.nsecsElapsed());
+    }
+    const qint64 left = STREAM_REST_NSECS - rest.nsecsElapsed();
+    if (left > 0)
+        QThread::usleep((unsigned long)(left / 1000));
 }
 
 int ResultFeed::handOverInterval() const
@@ -112,9 +123,9 @@ void ResultFeed::makePendingRows(qint64 budgetNsecs)
             CmpWalkFileInfo *record = m_pendingRecords.takeFirst();
             m_pendingRows.append(ResultRow::make(*record));
             // The record's blocks belong to the walk thread's heap arena, and freeing them here
-            // takes that arena's lock, which the walk needs for its own allocations: while the
-            // walk runs, a bounded number of records wait to be freed after it.
-            if (!m_isWalkEnded && m_spentRecords.size() < SPENT_RECORDS_HELD)
+            // takes that arena's lock, which the walk needs for its own allocations: a bounded
+            // number of records wait to be freed once the search has reported its outcome.
+            if (!m_isOutcomeReported && m_spentRecords.size() < SPENT_RECORDS_HELD)
                 m_spentRecords.append(record);
             else
                 delete record;
@@ -148,16 +159,19 @@ void ResultFeed::handOverRows()
     m_sinceHandOver.start();
     // Painted now: the paint a hand-over asks for is queued at low priority, behind the walk's
     // records, which keep coming; it would wait for a pass that finds none queued. The first
-    // rows are few, and laying them out is quick.
-    if (firstRows)
+    // rows are few, and laying them out is quick. The last rows are painted with the outcome.
+    if (firstRows && !m_isWalkEnded)
         m_list->viewport()->repaint();
+}
+
+void ResultFeed::measureAhead(qint64 budgetNsecs)
+{
     // Sizing the sections to their contents measures the first rows of the list; measured
-    // now, a few milliseconds per hand-over while the walk still runs, the sizing at its end
-    // finds them remembered.
+    // while the walk still runs, the sizing at its end finds them remembered.
     const int toMeasure = std::min(m_list->topLevelItemCount(), m_list->header()->resizeContentsPrecision());
     QElapsedTimer budget;
     budget.start();
-    for (; m_measuredRows < toMeasure && budget.nsecsElapsed() < MEASURE_NSECS; ++m_measuredRows) {
+    for (; m_measuredRows < toMeasure && budget.nsecsElapsed() < budgetNsecs; ++m_measuredRows) {
         for (int column = 0; column < m_list->columnCount(); ++column)
             m_list->sizeHintForIndex(m_list->model()->index(m_measuredRows, column));
     }
@@ -173,7 +187,22 @@ bool ResultFeed::flush()
         m_flushTimer.start(0);
         return false;
     }
-    makePendingRows(m_sinceHandOver.isValid() ? SLICE_NSECS : FIRST_SLICE_NSECS);
+    if (m_isOutcomeReported) {
+        freeSpentRecords();
+        if (!m_spentRecords.isEmpty())
+            m_flushTimer.start(0);
+        return false;
+    }
+    // A short list's last rows are left to finish(), right after this pass; a long one's last
+    // hand-over still gets a pass of its own and its relayout another.
+    const bool isLongList = m_list->topLevelItemCount() >= OWN_PASS_RELAYOUT_ROWS;
+    const bool isBacklogShort = m_pendingRecords.size() <= FLUSH_BATCH_ROWS;
+    if (m_isWalkEnded && isBacklogShort && (!isLongList || (m_pendingRecords.isEmpty() && m_pendingRows.isEmpty())))
+        return true;
+    if (m_isWalkEnded && isBacklogShort)
+        makePendingRows(-1);
+    else
+        makePendingRows(m_sinceHandOver.isValid() ? SLICE_NSECS : FIRST_SLICE_NSECS);
     const int listed = m_list->topLevelItemCount();
     const bool due = m_pendingRecords.isEmpty() || !m_sinceHandOver.isValid()
         || m_sinceHandOver.elapsed() >= handOverInterval()
@@ -189,17 +218,23 @@ bool ResultFeed::flush()
         m_flushTimer.start(0);
     else if (!m_pendingRecords.isEmpty())
         m_flushTimer.start(handOver ? SLICE_GAP_MS : 0);
-    const bool isDone = !m_isRelayoutDue && m_isWalkEnded && m_pendingRecords.isEmpty() && m_pendingRows.isEmpty();
-    // Once the walk has ended, the records can be freed without holding it up; once the search
-    // has ended too, without holding up its outcome either.
-    if (isDone && !m_spentRecords.isEmpty()) {
-        if (m_isOutcomeReported)
-            freeSpentRecords();
-        m_isOutcomeReported = true;
-        if (!m_spentRecords.isEmpty())
-            m_flushTimer.start(0);
-    }
-    return isDone;
+    return false;
+}
+
+void ResultFeed::finish()
+{
+    makePendingRows(-1);
+    if (!m_pendingRows.isEmpty())
+        handOverRows();
+}
+
+void ResultFeed::outcomeReported()
+{
+    // Freed only now: the records' blocks belong to the walk thread's heap arena (see
+    // makePendingRows()), and freeing them before the outcome would hold it up.
+    m_isOutcomeReported = true;
+    if (!m_spentRecords.isEmpty())
+        m_flushTimer.start(0);
 }
 
 void ResultFeed::clear()

@@ -28,17 +28,25 @@ public:
     // owner flushes at once.
     bool take(CmpWalkFileInfo *record);
     // Makes a slice of rows and hands them over when due. Returns true once the walk has ended
-    // and all its rows are in the list.
+    // and what is left of its rows is short enough for finish().
     bool flush();
+    // Puts the walk's last rows in the list, once flush() has said so: the search then reports
+    // its outcome, and the relayout and paint that these rows cause come after it.
+    void finish();
+    // The search has reported its outcome: the spent records are freed from now on.
+    void outcomeReported();
     // Drops what is waiting and empties the list.
     void clear();
     // Called after each pass of the owner's wait, with recordsTaken() from before the pass.
-    void restIfStreaming(quint64 takenBefore) const;
+    void restIfStreaming(quint64 takenBefore);
     quint64 recordsTaken() const { return m_recordsTaken; }
 
 private:
+    // Makes rows for about `budgetNsecs`, or for all waiting records when it is negative.
     void makePendingRows(qint64 budgetNsecs);
     void handOverRows();
+    // Measures cells of the first rows for about `budgetNsecs`, ahead of the sizing at the end.
+    void measureAhead(qint64 budgetNsecs);
     // Frees a slice of the spent records.
     void freeSpentRecords();
     int handOverInterval() const;
@@ -56,7 +64,7 @@ private:
     int m_measuredRows = 0;
     // A hand-over has just started the view's relayout: the next pass is left to it.
     bool m_isRelayoutDue = false;
-    // The search has been told that all rows are in; spent records are freed after that.
+    // The search has reported its outcome; spent records are freed after that.
     bool m_isOutcomeReported = false;
     // The walk's end marker has arrived; the wait ends once its rows are all in the list.
     bool m_isWalkEnded = false;

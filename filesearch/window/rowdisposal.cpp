@@ -16,6 +16,8 @@ constexpr int LARGE_BLOCK = 4096;
 // The first slice waits a moment: a search empties the list as it starts, and the first rows
 // of its walk go in and show before the old ones are freed.
 constexpr int FIRST_SLICE_DELAY_MS = 50;
+// At most this many rows are sorted by address in a piece that freeFor() is given.
+constexpr int ROWS_SORTED_IN_PIECE = 20000;
 } // namespace
 
 RowDisposal::RowDisposal(QObject *parent)
@@ -38,10 +40,27 @@ void RowDisposal::dispose(const QList<QTreeWidgetItem *> &rows)
         m_timer.start(FIRST_SLICE_DELAY_MS, this);
 }
 
+void RowDisposal::freeFor(qint64 nsecs)
+{
+    // Sorting a long list takes longer than a rest; a slice of the timer does that.
+    if (m_rows.isEmpty() || nsecs <= 0 || (!m_isSorted && m_rows.size() > ROWS_SORTED_IN_PIECE))
+        return;
+    freeSlice(nsecs);
+    if (!m_rows.isEmpty())
+        m_timer.start(FIRST_SLICE_DELAY_MS, this);
+}
+
 void RowDisposal::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != m_timer.timerId())
         return QObject::timerEvent(event);
+    freeSlice(SLICE_NSECS);
+    if (!m_rows.isEmpty())
+        m_timer.start(0, this);
+}
+
+void RowDisposal::freeSlice(qint64 nsecs)
+{
     QElapsedTimer slice;
     slice.start();
     // Freed in the order the rows lie in memory, from the highest address down: after a sort the
@@ -54,14 +73,12 @@ void RowDisposal::timerEvent(QTimerEvent *event)
     while (!m_rows.isEmpty()) {
         for (int i = 0; i < ROWS_PER_CLOCK_READ && !m_rows.isEmpty(); ++i)
             delete m_rows.takeLast();
-        if (slice.nsecsElapsed() >= SLICE_NSECS)
+        if (slice.nsecsElapsed() >= nsecs)
             break;
     }
     if (m_rows.isEmpty()) {
         m_timer.stop();
         m_rows = QList<QTreeWidgetItem *>();
-    } else {
-        m_timer.start(0, this);
     }
     // glibc keeps small freed blocks apart until the next request for a large block, and then
     // merges all of them at once: tens of milliseconds after a long list, in whatever comes

@@ -18,11 +18,16 @@ public:
 
     // Takes ownership of rows that belong to no list.
     void dispose(const QList<QTreeWidgetItem *> &rows);
+    // Frees rows for about `nsecs` now, and holds back the next slice of its own: while a search
+    // streams rows in, the rests between its passes free the old rows in short pieces.
+    void freeFor(qint64 nsecs);
 
 protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    void freeSlice(qint64 nsecs);
+
     QList<QTreeWidgetItem *> m_rows;
     // Whether m_rows is in the order of the rows' addresses.
     bool m_isSorted = true;

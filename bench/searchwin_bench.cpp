@@ -1,7 +1,7 @@
 // Times a whole search from the window against the worker's walk alone over the same tree,
 // how soon the walk's first record shows as a painted row, and the GUI thread's CPU time while
 // a search waits on a walk that finds nothing.
-// Usage: searchwin_bench [DIRS_PER_LEVEL] [MATCHES_PER_DIR] [OTHERS_PER_DIR] [RUNS]
+// Usage: searchwin_bench [--tree DIR SUFFIX] [--no-ahead] [--events] [DIRS_PER_LEVEL] [MATCHES_PER_DIR] [OTHERS_PER_DIR] [RUNS]
 // The tree has DIRS_PER_LEVEL^2 leaf directories; the defaults (50 4 20 3) give 10,000 matches
 // among 60,000 files in 2,500 directories, so records trickle in as the walk goes.
 
@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QThread>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -63,26 +64,47 @@ qint64 steadyNsecs()
 }
 
 // The time from a search's first record, as the walk hands it over in its own thread, to the
-// end of the first paint of the list that shows a row.
+// end of the first paint of the list that shows a row; and the search's phases: from the click
+// to the request sent, the walk inside the search (the request to its end marker, emitted in the
+// worker thread), and from the end marker to the status text.
 class FirstRowProbe
 {
 public:
     FirstRowProbe(FileSearchWin *win, QTreeWidget *list)
         : m_list(list)
     {
+        // Direct: stamped in the GUI thread as the window sends the request.
+        QObject::connect(win, &FileSearchWin::s_walkFile, win, [this] { m_requestSent = steadyNsecs(); },
+                         Qt::DirectConnection);
         // Direct: stamped in the worker thread as the record is emitted, before it is queued.
         QObject::connect(win->searchWorker(), &SearchFileData::s_foundFile, win->searchWorker(),
                          [this](CmpWalkFileInfo *record) {
                              qint64 none = 0;
                              if (record->fileSize != -1)
                                  m_firstRecord.compare_exchange_strong(none, steadyNsecs());
+                             else
+                                 m_endMarker = steadyNsecs();
                          },
                          Qt::DirectConnection);
     }
     void arm()
     {
         m_firstRecord = 0;
+        m_endMarker = 0;
+        m_requestSent = 0;
         m_painted = 0;
+        m_clicked = steadyNsecs();
+    }
+    qint64 requestSentNs() const { return m_requestSent; }
+    qint64 endMarkerNs() const { return m_endMarker; }
+    // Milliseconds from the click to the request sent, from the request to the walk's end
+    // marker, and from the end marker to now (the status text is up).
+    void phases(double *head, double *walk, double *tail) const
+    {
+        const qint64 now = steadyNsecs();
+        *head = (m_requestSent - m_clicked) / 1e6;
+        *walk = (m_endMarker - m_requestSent) / 1e6;
+        *tail = (now - m_endMarker) / 1e6;
     }
     // Called after each event has been handled.
     void handled(QObject *receiver, QEvent *event)
@@ -104,7 +126,59 @@ public:
 private:
     QTreeWidget *m_list;
     std::atomic<qint64> m_firstRecord{0};
+    std::atomic<qint64> m_endMarker{0};
+    qint64 m_clicked = 0;
+    qint64 m_requestSent = 0;
     qint64 m_painted = 0;
+};
+
+// With --events: each event of the GUI thread that took at least half a millisecond, with the
+// time it ended, for a search's trace from the click to the status text.
+class EventLog
+{
+public:
+    bool enabled = false;
+    void start() { m_entries.clear(); m_start = steadyNsecs(); }
+    void add(const QObject *receiver, int type, qint64 tookNsecs)
+    {
+        m_entries.append({steadyNsecs(), tookNsecs, type, receiver->metaObject()->className()});
+    }
+    // A step of the search seen from outside, such as the status text going up.
+    void mark(const char *what) { m_entries.append({steadyNsecs(), -1, 0, what}); }
+    // The window's last queued call handled so far: after the search, the end marker's.
+    qint64 lastCallToWindow = 0;
+    void print(int run, qint64 requestSent, qint64 endMarker) const
+    {
+        std::printf("events of search %d (ms from the click: the event's type and receiver, its length):\n"
+                    "  request sent %.1f\n", run, (requestSent - m_start) / 1e6);
+        bool endShown = false;
+        for (const Entry &entry : m_entries) {
+            if (!endShown && endMarker && entry.at > endMarker) {
+                std::printf("  walk's end marker emitted %.1f\n", (endMarker - m_start) / 1e6);
+                endShown = true;
+            }
+            if (entry.tookNsecs < 0)
+                std::printf("  %.1f %s\n", (entry.at - m_start) / 1e6, entry.className);
+            else
+                std::printf("  %.1f %d %s %.1f\n", (entry.at - m_start) / 1e6, entry.type, entry.className,
+                            entry.tookNsecs / 1e6);
+        }
+        std::printf("  the window's last queued call (the end marker) handled %.1f\n", (lastCallToWindow - m_start) / 1e6);
+        std::printf("  status text %.1f\n", (m_end - m_start) / 1e6);
+    }
+    void end() { m_end = steadyNsecs(); }
+
+private:
+    struct Entry
+    {
+        qint64 at;
+        qint64 tookNsecs;
+        int type;
+        const char *className;
+    };
+    QVector<Entry> m_entries;
+    qint64 m_start = 0;
+    qint64 m_end = 0;
 };
 
 // Tells the probe about every event once it has been handled, paints included.
@@ -113,7 +187,25 @@ class ProbedApplication : public QApplication
 public:
     using QApplication::QApplication;
     FirstRowProbe *probe = nullptr;
+    EventLog events;
+    QObject *window = nullptr;
     bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!events.enabled || QThread::currentThread() != thread())
+            return notifyProbe(receiver, event);
+        const int type = event->type();
+        const qint64 start = steadyNsecs();
+        const bool result = notifyProbe(receiver, event);
+        const qint64 took = steadyNsecs() - start;
+        if (took >= 500 * 1000)
+            events.add(receiver, type, took);
+        if (type == QEvent::MetaCall && receiver == window)
+            events.lastCallToWindow = steadyNsecs();
+        return result;
+    }
+
+private:
+    bool notifyProbe(QObject *receiver, QEvent *event)
     {
         const bool result = QApplication::notify(receiver, event);
         if (probe)
@@ -150,6 +242,8 @@ int buildTree(const QString &root, int perLevel, int matches, int others)
 // What the benchmark's search asks for: the files of one suffix, links left out.
 QString g_suffix = QStringLiteral("txt");
 int g_limit = 10000;
+// --no-ahead: every walk lists each directory itself, without helper threads.
+bool g_listAhead = true;
 
 WalkRequest txtRequest(const QString &root)
 {
@@ -165,6 +259,7 @@ WalkRequest txtRequest(const QString &root)
 double walkAlone(const QString &root, int *found)
 {
     SearchFileData worker;
+    worker.setListAheadEnabled(g_listAhead);
     *found = 0;
     QObject::connect(&worker, &SearchFileData::s_foundFile, [found](CmpWalkFileInfo *record) {
         if (record->fileSize != -1)
@@ -185,6 +280,7 @@ double walkQueued(const QString &root, unsigned long restUsecs = 0)
     QThread thread;
     thread.start();
     auto *worker = new SearchFileData;
+    worker->setListAheadEnabled(g_listAhead);
     worker->moveToThread(&thread);
     QEventLoop loop;
     QObject receiver;
@@ -267,6 +363,10 @@ int main(int argc, char *argv[])
         g_limit = -1;
         args.erase(args.begin() + treeAt, args.begin() + treeAt + 3);
     }
+    g_listAhead = !args.contains(QStringLiteral("--no-ahead"));
+    args.removeAll(QStringLiteral("--no-ahead"));
+    app.events.enabled = args.contains(QStringLiteral("--events"));
+    args.removeAll(QStringLiteral("--events"));
     const int perLevel = args.size() > 1 ? args[1].toInt() : 50;
     const int matchesPerDir = args.size() > 2 ? args[2].toInt() : 4;
     const int othersPerDir = args.size() > 3 ? args[3].toInt() : 20;
@@ -284,9 +384,10 @@ int main(int argc, char *argv[])
                     qPrintable(g_suffix), qPrintable(root), runs);
     }
 
-    QList<double> walks, queued, rested, searches, firstRows;
+    QList<double> walks, queued, rested, searches, firstRows, heads, walksInSearch, tails;
     int found = 0;
     FileSearchWin win;
+    win.searchWorker()->setListAheadEnabled(g_listAhead);
     if (g_limit < 0)
         g_limit = WIDGET(QSpinBox, &win, "maxResultNum")->maximum();
     win.show();
@@ -297,6 +398,11 @@ int main(int argc, char *argv[])
     auto *status = WIDGET(QStatusBar, &win, "statusBar");
     FirstRowProbe firstRow(&win, list);
     app.probe = &firstRow;
+    if (app.events.enabled) {
+        app.window = &win;
+        QObject::connect(status, &QStatusBar::messageChanged, [&app] { app.events.mark("status text set"); });
+        QObject::connect(list->header(), &QHeaderView::sectionResized, [&app] { app.events.mark("section resized"); });
+    }
     for (int run = 0; run < runs; ++run) {
         walks << walkAlone(root, &found);
         // A user's next click comes after the last list has been laid out and painted.
@@ -305,9 +411,19 @@ int main(int argc, char *argv[])
         rested << walkQueued(root, 1000);
         QElapsedTimer timer;
         firstRow.arm();
+        app.events.start();
         timer.start();
         clickSearch(&win); // returns once the status text is up
         searches << timer.nsecsElapsed() / 1e9;
+        double head = 0, walkInSearch = 0, tail = 0;
+        firstRow.phases(&head, &walkInSearch, &tail);
+        heads << head;
+        walksInSearch << walkInSearch;
+        tails << tail;
+        if (app.events.enabled) {
+            app.events.end();
+            app.events.print(run, firstRow.requestSentNs(), firstRow.endMarkerNs());
+        }
         // The first row is painted by then unless the list had no pass in between.
         QTest::qWait(50);
         firstRows << firstRow.latencyMs();
@@ -334,6 +450,11 @@ int main(int argc, char *argv[])
     std::printf("search to status text:    %8.3f s (%d rows)\n", search, list->topLevelItemCount());
     std::printf("ratio search / walk:      %8.2f\n", search / walk);
     std::printf("ratio search / queued:    %8.2f\n", search / median(queued));
+    std::printf("search, by phase: click to request sent %.1f ms [%.1f-%.1f]; the walk inside the search "
+                "%.1f ms [%.1f-%.1f] (%.2fx the walk alone); its end marker to the status text %.1f ms [%.1f-%.1f]\n",
+                median(heads), minimum(heads), maximum(heads), median(walksInSearch), minimum(walksInSearch),
+                maximum(walksInSearch), median(walksInSearch) / (walk * 1000), median(tails), minimum(tails),
+                maximum(tails));
     std::printf("first record to its row painted: median %.1f ms [%.1f-%.1f]; in run order:", median(firstRows),
                 minimum(firstRows), maximum(firstRows));
     for (const double ms : qAsConst(firstRows))

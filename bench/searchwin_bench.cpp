@@ -444,6 +444,10 @@ int main(int argc, char *argv[])
     for (const double seconds : qAsConst(searches))
         std::printf(" %.3f", seconds);
     std::printf(" s\n");
+    std::printf("walks alone, in run order:");
+    for (const double seconds : qAsConst(walks))
+        std::printf(" %.3f", seconds);
+    std::printf(" s\n");
     std::printf("walk alone:               %8.3f s (%d records)\n", walk, found);
     std::printf("walk, records queued:     %8.3f s (each freed by the GUI thread)\n", median(queued));
     std::printf("the same, GUI resting:    %8.3f s (1 ms between passes)\n", median(rested));

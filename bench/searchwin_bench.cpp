@@ -467,6 +467,13 @@ int main(int argc, char *argv[])
     std::printf("search / walk: median %.2f [%.2f-%.2f over the runs' own pairs] (target: at most 1.25: %s)\n",
                 search / walk, minimum(pairRatios(searches, walks)), maximum(pairRatios(searches, walks)),
                 search / walk <= 1.25 ? "met" : "MISSED");
+    // The window's own share: the search against the same records delivered to a GUI thread that
+    // only frees them, run by run (the delivery that one queued call per record costs the walk).
+    const QList<double> overDelivery = pairRatios(searches, rested);
+    std::printf("search / the same delivered to a resting GUI thread: median of the runs' own pairs %.2f "
+                "[%.2f-%.2f]; search / walk, median of the runs' own pairs %.2f\n",
+                median(overDelivery), minimum(overDelivery), maximum(overDelivery),
+                median(pairRatios(searches, walks)));
     std::printf("GUI thread CPU in the 300 ms after the status text: %.3f s\n", settleCpu);
 
     // A walk that finds nothing, held for a few seconds: the wait should sleep, not poll.

@@ -24,6 +24,7 @@
 #include <QTextDocument>
 #include <QToolTip>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 
@@ -126,6 +127,8 @@ private slots:
     void checkBoxOfARowToggles();
     void sortByPathMatchesStringCompare();
     void longBacklogEndsWithEveryRow();
+    void backlogAtTheEndMarkerEndsTheSearch_data();
+    void backlogAtTheEndMarkerEndsTheSearch();
     void streamedSearchEndsWithEveryRow_data();
     void streamedSearchEndsWithEveryRow();
     void toolTipShowsPathAsPlainText_data();
@@ -339,6 +342,52 @@ void TestResultList::longBacklogEndsWithEveryRow()
     QTRY_COMPARE(tree->topLevelItemCount(), count);
     for (int i = 0; i < count; i += 997)
         QCOMPARE(tree->topLevelItem(i)->toolTip(ResultColumn::Path), QStringLiteral("/backlog/file%1.txt").arg(i));
+}
+
+void TestResultList::backlogAtTheEndMarkerEndsTheSearch_data()
+{
+    QTest::addColumn<int>("count");
+    // More than one batch waits, and one slice makes rows of all of it.
+    QTest::newRow("just over a batch") << 2500;
+    // Several slices, and the pass after the last hand-over is left to the relayout.
+    QTest::newRow("long list") << 30000;
+}
+
+void TestResultList::backlogAtTheEndMarkerEndsTheSearch()
+{
+    // Every record and the end marker reach the search's wait in one pass, none made into a row
+    // yet: the search must still end, with every row in the order found.
+    QFETCH(int, count);
+    FileSearchWin win;
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    prepareSearch(&win, empty.path());
+    WorkerBlocker blocker(&win); // the real walk waits: only these records arrive
+    QTimer::singleShot(0, &win, [&win, count] {
+        // Queued, as the worker's records come; all are delivered by the wait's next pass.
+        for (int i = 0; i < count; ++i)
+            QMetaObject::invokeMethod(&win, "on_foundFile", Qt::QueuedConnection,
+                                      Q_ARG(CmpWalkFileInfo *, recordFor(QStringLiteral("/queued/file%1.txt").arg(i))));
+        QMetaObject::invokeMethod(&win, "on_foundFile", Qt::QueuedConnection, Q_ARG(CmpWalkFileInfo *, endMarker()));
+    });
+    clickSearch(&win); // returns once the search has ended
+    auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
+    QCOMPARE(tree->topLevelItemCount(), count);
+    for (int i = 0; i < count; i += 499)
+        QCOMPARE(tree->topLevelItem(i)->toolTip(ResultColumn::Path), QStringLiteral("/queued/file%1.txt").arg(i));
+    QCOMPARE(tree->topLevelItem(count - 1)->toolTip(ResultColumn::Path),
+             QStringLiteral("/queued/file%1.txt").arg(count - 1));
+    // The held walk's own end marker is taken in before the window goes, or it would leak.
+    std::atomic<bool> heldWalkEnded{false};
+    QObject::connect(win.searchWorker(), &SearchFileData::s_foundFile, win.searchWorker(),
+                     [&heldWalkEnded](CmpWalkFileInfo *record) {
+                         if (record->fileSize == -1)
+                             heldWalkEnded = true;
+                     },
+                     Qt::DirectConnection);
+    blocker.release();
+    QTRY_VERIFY(heldWalkEnded);
+    QCoreApplication::processEvents();
 }
 
 void TestResultList::streamedSearchEndsWithEveryRow_data()

@@ -13,8 +13,14 @@
 
 namespace {
 using GuiSlices::SLICE_NSECS;
-// The first slice of a walk: a screenful of rows, made and shown at once.
+// A slice while the list does not fill its view yet: a screenful of rows, made and shown at once.
 constexpr qint64 FIRST_SLICE_NSECS = 500 * 1000;
+// More rows than any screen shows: the list is taken to fill its view from this length on,
+// without asking the view.
+constexpr int MAX_ROWS_IN_VIEW = 256;
+// Time per hand-over, beyond the rests, for measuring the first rows ahead of the sizing at the
+// end: text is slow to measure, and rests alone do not always get through a thousand rows.
+constexpr qint64 MEASURE_NSECS = 3 * 1000 * 1000;
 // Rows made between two looks at the clock: a row takes about a microsecond.
 constexpr int ROWS_PER_CLOCK_READ = 64;
 // After a hand-over to a short list the next slice waits this long, so that the view's
@@ -75,10 +81,14 @@ bool ResultFeed::take(CmpWalkFileInfo *record)
     // Taken in only: a pass of the event loop delivers every record queued before it began,
     // and a fast walk queues thousands, so rows are made in slices between passes instead.
     m_pendingRecords.append(record);
-    // The first rows of a walk go in at the next pass, so that they show within a frame of
-    // being found; after them rows are gathered for the hand-overs that follow.
-    const bool firstRows = !m_sinceHandOver.isValid();
-    if (m_pendingRecords.size() + m_pendingRows.size() >= FLUSH_BATCH_ROWS || firstRows) {
+    // The walk's first record goes in and is painted at once, ahead of the paints and records
+    // that this pass still holds; the rest of the first screenful goes in at the next pass.
+    // After that, rows are gathered for the hand-overs that follow.
+    if (!m_sinceHandOver.isValid()) {
+        makePendingRows(-1);
+        handOverRows();
+    }
+    if (m_pendingRecords.size() + m_pendingRows.size() >= FLUSH_BATCH_ROWS || isEager()) {
         if (!m_flushTimer.isActive() || m_flushTimer.interval() > 0)
             m_flushTimer.start(0);
     } else if (!m_flushTimer.isActive()) {
@@ -107,6 +117,14 @@ void ResultFeed::restIfStreaming(quint64 takenBefore)
     const qint64 left = STREAM_REST_NSECS - rest.nsecsElapsed();
     if (left > 0)
         QThread::usleep((unsigned long)(left / 1000));
+}
+
+bool ResultFeed::isEager() const
+{
+    // Until the list fills its view, and until it holds the rows that the sizing at the end
+    // measures, rows go in at every pass: the list is short, a hand-over cheap, and the rows
+    // then have the rest of the walk to be measured in.
+    return !m_isViewFilled || m_list->topLevelItemCount() < m_list->header()->resizeContentsPrecision();
 }
 
 int ResultFeed::handOverInterval() const
@@ -151,17 +169,26 @@ void ResultFeed::freeSpentRecords()
 
 void ResultFeed::handOverRows()
 {
-    const bool firstRows = m_list->topLevelItemCount() == 0;
-    if (firstRows)
+    const int listed = m_list->topLevelItemCount();
+    if (listed == 0) {
         m_measuredRows = 0;
+        m_isViewFilled = false;
+    }
+    const bool isShown = !m_isViewFilled;
     m_list->addTopLevelItems(m_pendingRows);
     m_pendingRows.clear();
     m_sinceHandOver.start();
+    if (!isShown)
+        return;
     // Painted now: the paint a hand-over asks for is queued at low priority, behind the walk's
-    // records, which keep coming; it would wait for a pass that finds none queued. The first
-    // rows are few, and laying them out is quick. The last rows are painted with the outcome.
-    if (firstRows && !m_isWalkEnded)
+    // records, which keep coming; it would wait for a pass that finds none queued. Rows that
+    // land in view are few, and laying them out is quick. The last rows are painted with the
+    // outcome.
+    if (!m_isWalkEnded)
         m_list->viewport()->repaint();
+    const int count = m_list->topLevelItemCount();
+    m_isViewFilled = count >= MAX_ROWS_IN_VIEW
+        || m_list->visualItemRect(m_list->topLevelItem(count - 1)).bottom() >= m_list->viewport()->height();
 }
 
 void ResultFeed::measureAhead(qint64 budgetNsecs)
@@ -193,23 +220,22 @@ bool ResultFeed::flush()
             m_flushTimer.start(0);
         return false;
     }
-    // A short list's last rows are left to finish(), right after this pass; a long one's last
-    // hand-over still gets a pass of its own and its relayout another.
-    const bool isLongList = m_list->topLevelItemCount() >= OWN_PASS_RELAYOUT_ROWS;
-    const bool isBacklogShort = m_pendingRecords.size() <= FLUSH_BATCH_ROWS;
-    if (m_isWalkEnded && isBacklogShort && (!isLongList || (m_pendingRecords.isEmpty() && m_pendingRows.isEmpty())))
+    if (isReadyToFinish())
         return true;
-    if (m_isWalkEnded && isBacklogShort)
+    if (m_isWalkEnded && m_pendingRecords.size() <= FLUSH_BATCH_ROWS)
         makePendingRows(-1);
     else
-        makePendingRows(m_sinceHandOver.isValid() ? SLICE_NSECS : FIRST_SLICE_NSECS);
+        makePendingRows(m_isViewFilled ? SLICE_NSECS : FIRST_SLICE_NSECS);
     const int listed = m_list->topLevelItemCount();
-    const bool due = m_pendingRecords.isEmpty() || !m_sinceHandOver.isValid()
+    const bool due = m_pendingRecords.isEmpty() || isEager()
         || m_sinceHandOver.elapsed() >= handOverInterval()
         || m_pendingRows.size() >= std::max(FLUSH_BATCH_ROWS, listed / FLUSH_BATCH_SHARE);
     const bool handOver = !m_pendingRows.isEmpty() && due;
-    if (handOver)
+    if (handOver) {
         handOverRows();
+        if (!m_isWalkEnded)
+            measureAhead(MEASURE_NSECS);
+    }
     // Started after the view's relayout timer, the flush timer fires after it in the same pass.
     // With nothing waiting, the next records start it at the hand-over interval instead.
     m_isRelayoutDue = handOver && m_list->topLevelItemCount() >= OWN_PASS_RELAYOUT_ROWS
@@ -218,7 +244,17 @@ bool ResultFeed::flush()
         m_flushTimer.start(0);
     else if (!m_pendingRecords.isEmpty())
         m_flushTimer.start(handOver ? SLICE_GAP_MS : 0);
-    return false;
+    return !m_isRelayoutDue && isReadyToFinish();
+}
+
+bool ResultFeed::isReadyToFinish() const
+{
+    // A short list's last rows are left to finish(), right after this pass; a long one's last
+    // hand-over still gets a pass of its own and its relayout another.
+    if (!m_isWalkEnded || m_pendingRecords.size() > FLUSH_BATCH_ROWS)
+        return false;
+    return m_list->topLevelItemCount() < OWN_PASS_RELAYOUT_ROWS
+        || (m_pendingRecords.isEmpty() && m_pendingRows.isEmpty());
 }
 
 void ResultFeed::finish()

@@ -49,6 +49,10 @@ private:
     void measureAhead(qint64 budgetNsecs);
     // Frees a slice of the spent records.
     void freeSpentRecords();
+    // Whether the walk has ended and what is left of its rows is short enough for finish().
+    bool isReadyToFinish() const;
+    // Whether rows go in at every pass instead of in batches.
+    bool isEager() const;
     int handOverInterval() const;
 
     QTreeWidget *m_list;
@@ -62,6 +66,9 @@ private:
     QElapsedTimer m_sinceHandOver;
     // The first rows of the list whose sizes have been measured ahead of the sizing at the end.
     int m_measuredRows = 0;
+    // The list's rows reach the bottom of its view: rows handed over from now on land out of
+    // sight and are painted with the view's own updates.
+    bool m_isViewFilled = false;
     // A hand-over has just started the view's relayout: the next pass is left to it.
     bool m_isRelayoutDue = false;
     // The search has reported its outcome; spent records are freed after that.

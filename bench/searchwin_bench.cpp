@@ -149,8 +149,9 @@ public:
     qint64 lastCallToWindow = 0;
     void print(int run, qint64 requestSent, qint64 endMarker) const
     {
-        std::printf("events of search %d (ms from the click: the event's type and receiver, its length):\n"
-                    "  request sent %.1f\n", run, (requestSent - m_start) / 1e6);
+        std::printf("events of search %d (ms from the click at %.6f s of the monotonic clock: the event's "
+                    "type and receiver, its length):\n  request sent %.1f\n",
+                    run, m_start / 1e9, (requestSent - m_start) / 1e6);
         bool endShown = false;
         for (const Entry &entry : m_entries) {
             if (!endShown && endMarker && entry.at > endMarker) {
@@ -164,7 +165,7 @@ public:
                             entry.tookNsecs / 1e6);
         }
         std::printf("  the window's last queued call (the end marker) handled %.1f\n", (lastCallToWindow - m_start) / 1e6);
-        std::printf("  status text %.1f\n", (m_end - m_start) / 1e6);
+        std::printf("  status text %.1f (at %.6f s)\n", (m_end - m_start) / 1e6, m_end / 1e9);
     }
     void end() { m_end = steadyNsecs(); }
 

@@ -36,15 +36,9 @@ constexpr qint64 STREAM_REST_NSECS = 1000 * 1000;
 // Records whose rows are made but which are freed only once the walk has ended: a few MB.
 constexpr int SPENT_RECORDS_HELD = 16384;
 using GuiSlices::FLUSH_INTERVAL_MS;
-// Records waiting to be made into rows that start a slice at once: the rests between passes
-// make them as they come, and a backlog this long means they do not keep up. Also the most
-// that finish() makes after the end marker.
+// A fast walk hands rows over sooner: the list takes them in (and measures the first ones)
+// while the walk still runs, and the end of the search finds little left to do.
 constexpr int FLUSH_BATCH_ROWS = 2000;
-// Rows made and waiting that go in without waiting for the hand-over interval. Each hand-over
-// costs a relayout and a paint of the view, while rows that land out of sight change only the
-// scroll bar: once the list fills its view and holds the rows that the sizing measures, a fast
-// walk's rows go in about ten times a second, as a slow walk's do.
-constexpr int HAND_OVER_BATCH_ROWS = 10000;
 // Each hand-over makes the view lay out the whole list again (about 0.1 us per row). Handing
 // over a share of the list at least, and no more often than once per this many rows in
 // milliseconds, keeps that to a fraction of the GUI thread however long the list grows.
@@ -94,7 +88,7 @@ bool ResultFeed::take(CmpWalkFileInfo *record)
         makePendingRows(-1);
         handOverRows();
     }
-    if (m_pendingRecords.size() >= FLUSH_BATCH_ROWS || m_pendingRows.size() >= HAND_OVER_BATCH_ROWS || isEager()) {
+    if (m_pendingRecords.size() + m_pendingRows.size() >= FLUSH_BATCH_ROWS || isEager()) {
         if (!m_flushTimer.isActive() || m_flushTimer.interval() > 0)
             m_flushTimer.start(0);
     } else if (!m_flushTimer.isActive()) {
@@ -233,8 +227,9 @@ bool ResultFeed::flush()
     else
         makePendingRows(m_isViewFilled ? SLICE_NSECS : FIRST_SLICE_NSECS);
     const int listed = m_list->topLevelItemCount();
-    const bool due = m_isWalkEnded || isEager() || m_sinceHandOver.elapsed() >= handOverInterval()
-        || m_pendingRows.size() >= std::max(HAND_OVER_BATCH_ROWS, listed / FLUSH_BATCH_SHARE);
+    const bool due = m_pendingRecords.isEmpty() || isEager()
+        || m_sinceHandOver.elapsed() >= handOverInterval()
+        || m_pendingRows.size() >= std::max(FLUSH_BATCH_ROWS, listed / FLUSH_BATCH_SHARE);
     const bool handOver = !m_pendingRows.isEmpty() && due;
     if (handOver) {
         handOverRows();
@@ -242,15 +237,13 @@ bool ResultFeed::flush()
             measureAhead(MEASURE_NSECS);
     }
     // Started after the view's relayout timer, the flush timer fires after it in the same pass.
-    // Rows kept back go in at the end of the hand-over interval, whether or not more come.
+    // With nothing waiting, the next records start it at the hand-over interval instead.
     m_isRelayoutDue = handOver && m_list->topLevelItemCount() >= OWN_PASS_RELAYOUT_ROWS
         && (m_isWalkEnded || !m_pendingRecords.isEmpty());
     if (m_isRelayoutDue)
         m_flushTimer.start(0);
     else if (!m_pendingRecords.isEmpty())
         m_flushTimer.start(handOver ? SLICE_GAP_MS : 0);
-    else if (!m_pendingRows.isEmpty())
-        m_flushTimer.start(int(std::max<qint64>(0, handOverInterval() - m_sinceHandOver.elapsed())));
     return !m_isRelayoutDue && isReadyToFinish();
 }
 

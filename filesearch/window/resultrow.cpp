@@ -141,7 +141,8 @@ public:
     QString fullPath() const;
 
     bool holdsOtherData() const { return m_holdsOtherData; }
-    // What moves with the file's contents besides the blocks, as the base class keeps it.
+    // What moves with the file's contents besides the blocks and keys: the check mark and the
+    // flags, read from the row, and a "Comment", read from the base class where there is one.
     struct Marks
     {
         Qt::ItemFlags flags;
@@ -170,6 +171,7 @@ public:
         bool hasCreate;
     };
     const SortKeys &sortKeys() const { return m_keys; }
+    const void *fileAddress() const { return const_cast<QByteArray &>(m_packed).data_ptr(); }
     // Leaves the row without its blocks until it takes others.
     Contents takeContents();
     // Takes the contents and the marks of another row's file, the row's own marks being `own`.
@@ -211,11 +213,11 @@ void ResultRowItem::operator delete(void *row)
 RowStore &rowStore()
 {
     static_assert(sizeof(ResultRowItem) <= 128, "a row fills two lines of the store at most");
-    // About 400 KB a block.
-    // On lines of their own: the part of a row that a sort compares (its type and rank) is read
-    // with one line.
-    static RowStore store(sizeof(ResultRowItem), 64, 4096);
-    return store;
+    // Rows start on a line of their own: the part that a sort compares (the type and the rank) is
+    // then read with one line. Blocks of 512 KB. Never destroyed, so that a row freed late in
+    // the program's end still finds it; its blocks go as they empty.
+    static RowStore *store = new RowStore(sizeof(ResultRowItem), 64, 4096);
+    return *store;
 }
 
 void *ResultRowItem::operator new(std::size_t size)
@@ -513,4 +515,16 @@ void ResultRow::moveContents(const std::vector<QTreeWidgetItem *> &rows, const s
         File &incoming = files[size_t(from[i])];
         items[i]->takeFile(std::move(incoming.contents), files[i].marks, incoming.marks);
     }
+}
+
+quintptr ResultRow::fileAddress(const QTreeWidgetItem *row)
+{
+    const ResultRowItem *item = resultRowItem(row);
+    return item ? quintptr(item->fileAddress()) : 0;
+}
+
+void ResultRow::releaseFile(QTreeWidgetItem *row)
+{
+    if (ResultRowItem *item = const_cast<ResultRowItem *>(resultRowItem(row)))
+        item->takeContents();
 }

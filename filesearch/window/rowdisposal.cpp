@@ -1,6 +1,7 @@
 #include "rowdisposal.h"
 
 #include "guislices.h"
+#include "resultrow.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -28,12 +29,39 @@ RowDisposal::~RowDisposal()
     qDeleteAll(m_rows);
 }
 
+bool RowDisposal::releaseFiles(const QElapsedTimer &slice)
+{
+    if (m_byFile.empty() && m_filesReleased == 0) {
+        // Read once in the rows' own order, then sorted as a table.
+        std::vector<std::pair<quintptr, QTreeWidgetItem *>> byFile;
+        byFile.reserve(size_t(m_rows.size()));
+        for (QTreeWidgetItem *row : qAsConst(m_rows))
+            byFile.emplace_back(ResultRow::fileAddress(row), row);
+        std::sort(byFile.begin(), byFile.end());
+        m_byFile.reserve(byFile.size());
+        for (const auto &entry : byFile)
+            m_byFile.push_back(entry.second);
+        return false;
+    }
+    while (m_filesReleased < m_byFile.size()) {
+        const size_t end = std::min(m_byFile.size(), m_filesReleased + size_t(ROWS_PER_CLOCK_READ));
+        for (; m_filesReleased < end; ++m_filesReleased)
+            ResultRow::releaseFile(m_byFile[m_filesReleased]);
+        if (slice.nsecsElapsed() >= SLICE_NSECS)
+            return false;
+    }
+    return true;
+}
+
 void RowDisposal::dispose(const QList<QTreeWidgetItem *> &rows)
 {
     if (rows.isEmpty())
         return;
     m_rows.append(rows);
     m_isSorted = false;
+    // Rows taken in now have their files freed with the rows themselves.
+    m_byFile.clear();
+    m_filesReleased = 0;
     if (!m_timer.isActive())
         m_timer.start(FIRST_SLICE_DELAY_MS, this);
 }
@@ -44,22 +72,26 @@ void RowDisposal::timerEvent(QTimerEvent *event)
         return QObject::timerEvent(event);
     QElapsedTimer slice;
     slice.start();
-    // Freed in the order the rows lie in memory, from the highest address down: after a sort the
-    // list's order is about random there, and freeing in it waited on memory for every block.
-    if (!m_isSorted) {
-        std::sort(m_rows.begin(), m_rows.end());
-        m_isSorted = true;
-    }
-    // Freed from the back, so the list never moves what is left.
-    while (!m_rows.isEmpty()) {
-        for (int i = 0; i < ROWS_PER_CLOCK_READ && !m_rows.isEmpty(); ++i)
-            delete m_rows.takeLast();
-        if (slice.nsecsElapsed() >= SLICE_NSECS)
-            break;
+    // The files' blocks first, then the rows, each in the order they lie in memory: after a sort
+    // the list's order is about random there, and freeing in it waited on memory for every block.
+    if (releaseFiles(slice)) {
+        if (!m_isSorted) {
+            std::sort(m_rows.begin(), m_rows.end());
+            m_isSorted = true;
+        }
+        // Freed from the back, so the list never moves what is left.
+        while (!m_rows.isEmpty()) {
+            for (int i = 0; i < ROWS_PER_CLOCK_READ && !m_rows.isEmpty(); ++i)
+                delete m_rows.takeLast();
+            if (slice.nsecsElapsed() >= SLICE_NSECS)
+                break;
+        }
     }
     if (m_rows.isEmpty()) {
         m_timer.stop();
         m_rows = QList<QTreeWidgetItem *>();
+        m_byFile = std::vector<QTreeWidgetItem *>();
+        m_filesReleased = 0;
     } else {
         m_timer.start(0, this);
     }

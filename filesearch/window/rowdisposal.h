@@ -5,6 +5,10 @@
 #include <QList>
 #include <QObject>
 
+#include <vector>
+
+class QElapsedTimer;
+
 class QTreeWidgetItem;
 
 // Frees rows that have left their list a few milliseconds' worth at a time, between passes of
@@ -23,9 +27,16 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // Frees the blocks of the rows' files, in the order of their addresses, until the slice
+    // ends; true once all are freed.
+    bool releaseFiles(const QElapsedTimer &slice);
+
     QList<QTreeWidgetItem *> m_rows;
     // Whether m_rows is in the order of the rows' addresses.
     bool m_isSorted = true;
+    // The rows in the order of their files' blocks, and how many of those are freed.
+    std::vector<QTreeWidgetItem *> m_byFile;
+    size_t m_filesReleased = 0;
     QBasicTimer m_timer;
 };
 

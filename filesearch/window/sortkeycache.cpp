@@ -9,7 +9,6 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -115,51 +114,10 @@ int sharedBytes(const AsciiEntry *begin, const AsciiEntry *end, int from)
     return std::max(shared, from);
 }
 
-// Runs shorter than this are put in order by comparing; longer ones a byte of the digit at a
-// time, which reads each entry a few times instead of about twenty.
-constexpr std::ptrdiff_t RADIX_RUN = 512;
-
-// Puts entries in order of their digits. `scratch` holds at least as many entries.
-void sortByDigit(AsciiEntry *begin, AsciiEntry *end, AsciiEntry *scratch)
-{
-    const std::ptrdiff_t count = end - begin;
-    if (count < RADIX_RUN) {
-        std::sort(begin, end, [](const AsciiEntry &a, const AsciiEntry &b) { return a.digit < b.digit; });
-        return;
-    }
-    // All the bytes' tallies in one pass; a byte that every entry shares needs no pass of its own.
-    static_assert(DIGIT_BYTES * 8 <= 64, "a digit fits in 64 bits");
-    std::vector<std::array<std::ptrdiff_t, 256>> tallies(DIGIT_BYTES);
-    for (auto &tally : tallies)
-        tally.fill(0);
-    for (const AsciiEntry *entry = begin; entry != end; ++entry) {
-        for (int byte = 0; byte < DIGIT_BYTES; ++byte)
-            ++tallies[size_t(byte)][(entry->digit >> (8 * byte)) & 255];
-    }
-    AsciiEntry *from = begin;
-    AsciiEntry *to = scratch;
-    for (int byte = 0; byte < DIGIT_BYTES; ++byte) {
-        auto &tally = tallies[size_t(byte)];
-        if (std::find(tally.begin(), tally.end(), count) != tally.end())
-            continue;
-        std::ptrdiff_t at = 0;
-        for (std::ptrdiff_t &slot : tally) {
-            const std::ptrdiff_t here = slot;
-            slot = at;
-            at += here;
-        }
-        for (const AsciiEntry *entry = from; entry != from + count; ++entry)
-            to[tally[(entry->digit >> (8 * byte)) & 255]++] = *entry;
-        std::swap(from, to);
-    }
-    if (from != begin)
-        std::copy(from, from + count, begin);
-}
-
 // Puts case-folded ASCII paths in order seven bytes at a time past what a run shares: most
 // comparisons settle on one number, each path's bytes are read once per step, and runs soon
 // fit in the processor's caches. Equal paths end up next to each other, marked.
-void sortAsciiPaths(AsciiEntry *begin, AsciiEntry *end, int from, AsciiEntry *scratch)
+void sortAsciiPaths(AsciiEntry *begin, AsciiEntry *end, int from)
 {
     if (end - begin < 2)
         return;
@@ -169,7 +127,7 @@ void sortAsciiPaths(AsciiEntry *begin, AsciiEntry *end, int from, AsciiEntry *sc
             __builtin_prefetch(entry[AHEAD].bytes + at);
         entry->digit = digitAt(*entry, at);
     }
-    sortByDigit(begin, end, scratch);
+    std::sort(begin, end, [](const AsciiEntry &a, const AsciiEntry &b) { return a.digit < b.digit; });
     for (AsciiEntry *run = begin; run != end;) {
         AsciiEntry *runEnd = run + 1;
         while (runEnd != end && runEnd->digit == run->digit)
@@ -180,7 +138,7 @@ void sortAsciiPaths(AsciiEntry *begin, AsciiEntry *end, int from, AsciiEntry *sc
                 return entry.size > at + DIGIT_BYTES;
             });
             if (goesOn) {
-                sortAsciiPaths(run, runEnd, at + DIGIT_BYTES, scratch);
+                sortAsciiPaths(run, runEnd, at + DIGIT_BYTES);
             } else {
                 for (AsciiEntry *same = run + 1; same != runEnd; ++same)
                     same->isSameAsPrevious = true;
@@ -318,20 +276,10 @@ bool SortKeyCache::rankPaths()
     // Paths that rows do not keep in place; reserved so that references into them stay valid.
     std::vector<QVariant> held;
     std::vector<QString> converted;
-    // Read in the order the paths lie in memory, which a sort that moved the files between the
-    // rows has made unrelated to the list's: read in list order, each path waited on memory.
-    std::vector<std::pair<quintptr, int>> visit(static_cast<size_t>(rows));
     for (int i = 0; i < rows; ++i) {
-        if (!sortItemAt(i))
+        const QTreeWidgetItem *row = sortItemAt(i);
+        if (!row)
             return false;
-        visit[size_t(i)] = {ResultRow::fileAddress(m_rows[size_t(i)]), i};
-    }
-    std::sort(visit.begin(), visit.end());
-    for (size_t v = 0; v < visit.size(); ++v) {
-        if (v + AHEAD < visit.size())
-            ResultRow::prefetchKeys(m_rows[size_t(visit[v + AHEAD].second)]);
-        const int i = visit[v].second;
-        const QTreeWidgetItem *row = m_rows[size_t(i)];
         PathRef ref;
         if (!ResultRow::pathRef(row, &ref)) {
             if (held.empty()) {
@@ -357,8 +305,7 @@ bool SortKeyCache::rankPaths()
     }
     for (AsciiEntry &entry : ascii)
         entry.bytes = folded.data() + reinterpret_cast<std::ptrdiff_t>(entry.bytes);
-    std::vector<AsciiEntry> scratch(ascii.size());
-    sortAsciiPaths(ascii.data(), ascii.data() + ascii.size(), 0, scratch.data());
+    sortAsciiPaths(ascii.data(), ascii.data() + ascii.size(), 0);
 
     m_ranks.resize(static_cast<size_t>(rows));
     if (other.empty()) {

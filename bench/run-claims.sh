@@ -27,7 +27,8 @@ claim() {
   shift
   echo "=== $name: $*"
   "$@" >"$logs/$name.txt" 2>&1 || failed+=("$name (exit $?)")
-  grep -E '\bmet\b|MISSED|missed|MISMATCH' "$logs/$name.txt" | sed "s/^/  /"
+  # The walk's ratio table has its column names on a line of their own.
+  grep -E '^case +walk/find|\bmet\b|MISSED|missed|MISMATCH' "$logs/$name.txt" | sed "s/^/  /"
 }
 
 echo "claims, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD)," \

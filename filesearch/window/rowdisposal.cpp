@@ -13,6 +13,8 @@
 namespace {
 using GuiSlices::SLICE_NSECS;
 constexpr int ROWS_PER_CLOCK_READ = 256;
+// Rows ahead of the one being freed whose memory is asked for.
+constexpr size_t AHEAD = 16;
 constexpr int LARGE_BLOCK = 4096;
 // The first slice waits a moment: a search empties the list as it starts, and the first rows
 // of its walk go in and show before the old ones are freed.
@@ -33,20 +35,22 @@ bool RowDisposal::releaseFiles(const QElapsedTimer &slice)
 {
     if (m_byFile.empty() && m_filesReleased == 0) {
         // Read once in the rows' own order, then sorted as a table.
-        std::vector<std::pair<quintptr, QTreeWidgetItem *>> byFile;
-        byFile.reserve(size_t(m_rows.size()));
+        m_byFile.reserve(size_t(m_rows.size()));
         for (QTreeWidgetItem *row : qAsConst(m_rows))
-            byFile.emplace_back(ResultRow::fileAddress(row), row);
-        std::sort(byFile.begin(), byFile.end());
-        m_byFile.reserve(byFile.size());
-        for (const auto &entry : byFile)
-            m_byFile.push_back(entry.second);
+            m_byFile.emplace_back(ResultRow::fileAddress(row), row);
+        std::sort(m_byFile.begin(), m_byFile.end());
         return false;
     }
     while (m_filesReleased < m_byFile.size()) {
         const size_t end = std::min(m_byFile.size(), m_filesReleased + size_t(ROWS_PER_CLOCK_READ));
-        for (; m_filesReleased < end; ++m_filesReleased)
-            ResultRow::releaseFile(m_byFile[m_filesReleased]);
+        for (; m_filesReleased < end; ++m_filesReleased) {
+            // The rows are visited out of their order in memory: each is asked for ahead.
+            if (m_filesReleased + AHEAD < m_byFile.size()) {
+                __builtin_prefetch(m_byFile[m_filesReleased + AHEAD].second);
+                __builtin_prefetch(reinterpret_cast<const void *>(m_byFile[m_filesReleased + AHEAD].first));
+            }
+            ResultRow::releaseFile(m_byFile[m_filesReleased].second);
+        }
         if (slice.nsecsElapsed() >= SLICE_NSECS)
             return false;
     }
@@ -90,7 +94,7 @@ void RowDisposal::timerEvent(QTimerEvent *event)
     if (m_rows.isEmpty()) {
         m_timer.stop();
         m_rows = QList<QTreeWidgetItem *>();
-        m_byFile = std::vector<QTreeWidgetItem *>();
+        m_byFile = std::vector<std::pair<quintptr, QTreeWidgetItem *>>();
         m_filesReleased = 0;
     } else {
         m_timer.start(0, this);

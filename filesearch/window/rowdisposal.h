@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 
+#include <utility>
 #include <vector>
 
 class QElapsedTimer;
@@ -34,8 +35,9 @@ private:
     QList<QTreeWidgetItem *> m_rows;
     // Whether m_rows is in the order of the rows' addresses.
     bool m_isSorted = true;
-    // The rows in the order of their files' blocks, and how many of those are freed.
-    std::vector<QTreeWidgetItem *> m_byFile;
+    // The rows in the order of their files' blocks (with those blocks' addresses), and how many
+    // of those are freed.
+    std::vector<std::pair<quintptr, QTreeWidgetItem *>> m_byFile;
     size_t m_filesReleased = 0;
     QBasicTimer m_timer;
 };

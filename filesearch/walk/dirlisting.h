@@ -179,6 +179,7 @@ private:
     bool hasRunLong(size_t done) const;
     struct SortKey
     {
+        // An ASCII name's key prefix; while orderByName runs, the digit it sorts on.
         quint64 prefix;
         int index;
         bool isAscii;
@@ -187,6 +188,8 @@ private:
     // The order of more than a few entries, as keys; false if it gave up on the stop.
     bool orderByName(const std::vector<ListedEntry> &entries, const ListingStop &stop,
                      std::vector<SortKey> *sorted) const;
+    // The key's units [depth * n, (depth + 1) * n) as one number, the first highest.
+    quint64 digitOf(const ListedEntry &entry, int depth, bool wide) const;
     static SortKey sortKey(const std::vector<ListedEntry> &entries, size_t i);
     bool lessByKey(const std::vector<ListedEntry> &entries, const SortKey &a, const SortKey &b) const;
     static void moveToOrder(std::vector<ListedEntry> &entries, SortKey *keys);

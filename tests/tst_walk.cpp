@@ -16,6 +16,8 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +48,8 @@ private slots:
     void listingAheadChangesNothing();
     void hugeDirectoryStatsSharedOutChangeNothing_data();
     void hugeDirectoryStatsSharedOutChangeNothing();
+    void hugeDirectoryReadInPartsListsEachEntryOnce_data();
+    void hugeDirectoryReadInPartsListsEachEntryOnce();
     void linkedDirsEnteredOnce_data();
     void linkedDirsEnteredOnce();
     void meshOfLinksEnds();
@@ -570,6 +574,37 @@ void TestWalk::hugeDirectoryStatsSharedOutChangeNothing()
     for (int i = 0; i < ahead.records.size(); ++i) {
         QCOMPARE(ahead.records.at(i).fileSize, alone.records.at(i).fileSize);
         QCOMPARE(ahead.records.at(i).modifyMSecs, alone.records.at(i).modifyMSecs);
+        QCOMPARE(ahead.records.at(i).entry, alone.records.at(i).entry);
+    }
+}
+
+void TestWalk::hugeDirectoryReadInPartsListsEachEntryOnce_data()
+{
+    listingAheadChangesNothing_data();
+}
+
+void TestWalk::hugeDirectoryReadInPartsListsEachEntryOnce()
+{
+    QFETCH(WalkRequest, request);
+    // Large enough for three parts, with subdirectories and hidden names among the files.
+    TempDir root;
+    struct statfs fs;
+    QVERIFY(statfs(QFile::encodeName(root.path()).constData(), &fs) == 0);
+    if (fs.f_type != EXT4_SUPER_MAGIC)
+        QSKIP("only an indexed ext4 directory is read in parts");
+    const QStringList names{"Alpha", "beta", "mu", "Zed"};
+    for (int i = 0; i < 16000; ++i) {
+        const QString name = QString("%1%2.%3").arg(names[i % 4]).arg((i * 7919) % 16000).arg(i % 3 ? "log" : "txt");
+        QVERIFY(makeFile(root.filePath(i % 400 == 0 ? "sub" + name + "/f.log" : i % 500 == 1 ? "." + name : name), i % 5));
+    }
+    request.searchPath = root.path();
+    const quint64 partedBefore = DirListing::partedCount();
+    const auto [ahead, alone] = walkAheadAndAlone(request);
+    QVERIFY(DirListing::partedCount() > partedBefore);
+    QCOMPARE(ahead.events, alone.events);
+    QVERIFY(ahead.records.size() > 4000);
+    for (int i = 0; i < ahead.records.size(); ++i) {
+        QCOMPARE(ahead.records.at(i).fileSize, alone.records.at(i).fileSize);
         QCOMPARE(ahead.records.at(i).entry, alone.records.at(i).entry);
     }
 }

@@ -200,7 +200,7 @@ void DirListing::list(int atFd, const char *path, const ListingRules &rules)
     if (!m_fd.isOpen())
         return;
     struct statx st;
-    const bool opened = statx(m_fd.get(), "", AT_EMPTY_PATH, STATX_INO, &st) == 0;
+    const bool opened = statx(m_fd.get(), "", AT_EMPTY_PATH, STATX_INO | STATX_SIZE, &st) == 0;
     s_statCount.fetch_add(1, std::memory_order_relaxed);
     if (!opened) {
         m_fd.reset();
@@ -215,20 +215,23 @@ void DirListing::list(int atFd, const char *path, const ListingRules &rules)
         return;
     }
     s_readCount.fetch_add(1, std::memory_order_relaxed);
+    const Parts parts = readInParts(rules, partCount(rules, st.stx_size));
     std::vector<SortKey> fileOrder;
-    const bool done = read(rules) && readFileMeta(rules, &fileOrder);
+    const bool done = parts == Parts::Read
+                      || (parts == Parts::NotRead && read(rules) && readFileMeta(rules, &fileOrder));
     // Once per listing: a count shared by every thread that lists, kept for tests.
     s_statCount.fetch_add(m_stats, std::memory_order_relaxed);
     if (done && !fileOrder.empty())
         moveToOrder(m_files, fileOrder.data());
-    if (!done || !sortByName(m_dirs, rules.stop)
-        || (fileOrder.empty() && !sortByName(m_files, rules.stop))) {
+    if (!done
+        || (parts == Parts::NotRead
+            && (!sortByName(m_dirs, rules.stop) || (fileOrder.empty() && !sortByName(m_files, rules.stop))))) {
         clear();
         m_abandoned = true;
     }
 }
 
-bool DirListing::read(const ListingRules &rules)
+bool DirListing::read(const ListingRules &rules, ReadRange *range)
 {
     const int fd = m_fd.get();
     const bool typesIgnored = s_typesIgnored.load(std::memory_order_relaxed);
@@ -249,6 +252,10 @@ bool DirListing::read(const ListingRules &rules)
             }
             const auto *d = reinterpret_cast<const dirent64 *>(buffer + at);
             at += d->d_reclen;
+            if (range && !range->takes(d->d_off)) {
+                m_text.resize(m_textKept);
+                return true;
+            }
             // Covers ".", ".." and every hidden entry.
             if (d->d_name[0] == '.')
                 continue;

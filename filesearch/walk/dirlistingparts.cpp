@@ -7,9 +7,12 @@
 
 #include "dirlisting.h"
 
+#include "walkfilter.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -84,6 +87,13 @@ DirListing::Parts DirListing::readInParts(const ListingRules &rules, int count)
                                                    : qint64((MAJOR_HASHES * quint64(i + 1)) / quint64(count)) << HASH_SHIFT;
     }
     const auto work = [&](Part &part) {
+        // Each part tests names on a thread of its own, as every helper does.
+        ListingRules own = rules;
+        std::optional<WalkFilter> filter;
+        if (rules.filter && &part != &parts[0]) {
+            filter.emplace(rules.filter->forAnotherThread());
+            own.filter = &*filter;
+        }
         DirListing &listing = part.listing;
         listing.m_startNs = m_startNs;
         // A descriptor of its own, for a read position of its own; "." is this directory itself.
@@ -93,10 +103,10 @@ DirListing::Parts DirListing::readInParts(const ListingRules &rules, int count)
             return;
         }
         quint64 made = 0;
-        part.finished = listing.read(rules, &part.range) && !part.range.unsure
-                        && listing.statFiles(rules, 0, listing.m_files.size(), &made)
-                        && listing.sortByName(listing.m_dirs, rules.stop)
-                        && listing.sortByName(listing.m_files, rules.stop);
+        part.finished = listing.read(own, &part.range) && !part.range.unsure
+                        && listing.statFiles(own, 0, listing.m_files.size(), &made)
+                        && listing.sortByName(listing.m_dirs, own.stop)
+                        && listing.sortByName(listing.m_files, own.stop);
         listing.m_stats += made;
     };
     std::vector<std::thread> others;

@@ -16,6 +16,10 @@
 
 #include <cstdio>
 
+// A thousand checked files gone within a second behind the progress dialog: each costs a few
+// opens and stats to check its identity, a removal and a row's Comment.
+constexpr double PER_FILE_TARGET_MS = 1.0;
+
 int main(int argc, char *argv[])
 {
     // The window keeps its history in the user's settings: a run must not change them.
@@ -43,8 +47,12 @@ int main(int argc, char *argv[])
     timer.start();
     QMetaObject::invokeMethod(win, "on_delSelectedFiles");
     const qint64 ms = timer.elapsed();
-    std::printf("deleted %d files in %lld ms (%.3f ms per file): %s\n", count, ms, double(ms) / count,
+    const int left = int(QDir(dir.path()).entryList(QDir::Files).size());
+    const double perFile = double(ms) / count;
+    std::printf("deleted %d files in %lld ms (%.3f ms per file): %s\n", count, ms, perFile,
                 qPrintable(statusText(win)));
+    std::printf("files left %d (target none); per file at most %.1f ms: %s\n", left,
+                PER_FILE_TARGET_MS, left == 0 && perFile <= PER_FILE_TARGET_MS ? "met" : "MISSED");
     delete win;
-    return yes.answered() ? 0 : 1;
+    return yes.answered() && left == 0 ? 0 : 1;
 }

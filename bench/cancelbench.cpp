@@ -23,6 +23,9 @@
 
 namespace {
 
+// A cancel ends the walk within one file's test: the user sees it take effect at once.
+constexpr double CANCEL_TARGET_MS = 100;
+
 const QString ROOT = "/tmp/filesearch-cancelbench";
 
 bool makeFiles(const QString &dir, int count, const QString &stem)
@@ -215,7 +218,10 @@ int main(int argc, char **argv)
         out << c.name << ": cancel to end " << (toEnd.empty() ? "-" : spread(toEnd));
         if (early)
             out << ", " << early << " runs ended before the cancel";
-        out << Qt::endl;
+        const double slowest = toEnd.empty() ? 0 : *std::max_element(toEnd.begin(), toEnd.end());
+        out << "; target every run at most " << CANCEL_TARGET_MS << " ms: "
+            << (toEnd.empty() ? "not measured" : slowest <= CANCEL_TARGET_MS ? "met" : "MISSED")
+            << Qt::endl;
     }
     return 0;
 }

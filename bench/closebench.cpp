@@ -19,6 +19,9 @@
 
 namespace {
 
+// Closing ends the walk within one file's test: the window must not seem to hang.
+constexpr double CLOSE_TARGET_MS = 100;
+
 // One search of DIR by PATTERN, closed after afterMs; returns close-to-next-event in ms, or
 // -1 when no search was running at the close.
 double closeOnce(const QString &dir, const QString &pattern, int afterMs)
@@ -86,6 +89,8 @@ int main(int argc, char **argv)
     out << "close to the next event, " << runs << " runs, closed " << afterMs
         << " ms after the click: median " << QString::number(times[times.size() / 2], 'f', 1)
         << " ms (min " << QString::number(times.front(), 'f', 1) << ", max "
-        << QString::number(times.back(), 'f', 1) << ")" << Qt::endl;
+        << QString::number(times.back(), 'f', 1) << "); target every run at most "
+        << CLOSE_TARGET_MS << " ms: " << (times.back() <= CLOSE_TARGET_MS ? "met" : "MISSED")
+        << Qt::endl;
     return 0;
 }

@@ -6,7 +6,7 @@
 //   2. "Select All", "Select None", a click on each header section with a key ("File Path" twice,
 //      the second time descending, then "File Size", "Create Time", "Modify Time"), "Clear": each
 //      from the call to the end of the event processing it causes (layout, paint); the rows' texts,
-//      tool tips and sort keys are checked against their records first;
+//      tool tips and sort keys are checked against their records before and after the sorts;
 //   3. rows streaming in: a search whose walk is held back while another thread emits N records
 //      through the worker's own queued signal, as fast as it can, then the end marker; printed
 //      are the time from the click to the status text and the longest stall of the GUI thread
@@ -208,12 +208,16 @@ const char *verdict(bool met)
     return met ? "met" : "MISSED";
 }
 
-// Every row reads back what its record holds: texts, the full path and the sort keys.
-bool readsBack(QTreeWidget *list)
+// Every row reads back what its record holds: texts, the full path and the sort keys. Rows are
+// matched to their records by place, or after a sort by the inode that each record holds.
+bool readsBack(QTreeWidget *list, bool byInode)
 {
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        const std::unique_ptr<CmpWalkFileInfo> record(makeRecord(i));
         const QTreeWidgetItem *row = list->topLevelItem(i);
+        const int made = byInode ? int(ResultRow::entryIdentity(row).inode - 1000000) : i;
+        if (made < 0 || made >= list->topLevelItemCount())
+            return false;
+        const std::unique_ptr<CmpWalkFileInfo> record(makeRecord(made));
         qint64 create = 0;
         qint64 modify = 0;
         if (row->text(ResultColumn::Path) != getShortFilePath(record->filePath)
@@ -332,7 +336,7 @@ int runSize(int rows, const QString &walkDir)
         return 1;
     }
 
-    if (!readsBack(list)) {
+    if (!readsBack(list, false)) {
         std::fprintf(stderr, "a row does not read back what its record holds\n");
         return 1;
     }
@@ -345,6 +349,10 @@ int runSize(int rows, const QString &walkDir)
     const StepTime sortSize = timed([list] { clickSection(list, ResultColumn::Size); });
     const StepTime sortCreate = timed([list] { clickSection(list, ResultColumn::Created); });
     const StepTime sortModify = timed([list] { clickSection(list, ResultColumn::Modified); });
+    if (!readsBack(list, true)) {
+        std::fprintf(stderr, "after the sorts, a row does not read back what its file's record holds\n");
+        return 1;
+    }
     const StepTime clear = timed([win] { QMetaObject::invokeMethod(win, "on_clear"); });
     if (!allOn || !allOff || list->topLevelItemCount() != 0) {
         std::fprintf(stderr, "wrong check states or rows left\n");

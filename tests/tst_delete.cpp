@@ -87,6 +87,7 @@ private slots:
     void yesDeletesCheckedFilesAndASecondRunFailsThemAll();
     void sortedListIsDeletedTopDown();
     void confirmedCancelStopsBeforeTheNextFile();
+    void sortDuringTheDeletionKeepsEachOutcomeOnItsFile();
     void windowInputDuringTheDeletion_data();
     void windowInputDuringTheDeletion();
     void secondDeletionIsRefusedWhileOneRuns();
@@ -250,6 +251,34 @@ void TestDelete::confirmedCancelStopsBeforeTheNextFile()
     QCOMPARE(statusText(&win),
              QString("Select 3 files, Delete 1 files, failed 0 files, left 2 files untouched ."));
     QVERIFY(!win.findChild<ProgressWin *>());
+}
+
+void TestDelete::sortDuringTheDeletionKeepsEachOutcomeOnItsFile()
+{
+    FileSearchWin win;
+    addThreeCheckedFiles(win);
+    // Gone before the deletion: its row must be the one that says so.
+    QVERIFY(QFile::remove(m_files[1]));
+
+    DeletionTrace trace(win);
+    ModalAnswerer yes(QMessageBox::Yes);
+    trace.afterFirstFile = [&win] {
+        QVERIFY(QMetaObject::invokeMethod(&win, "on_sort", Q_ARG(int, ResultColumn::Path),
+                                          Q_ARG(Qt::SortOrder, Qt::AscendingOrder)));
+    };
+    deleteChecked(win);
+    QVERIFY(yes.answered());
+
+    QCOMPARE(trace.order, m_files);
+    QVERIFY(!QFileInfo::exists(m_files[0]));
+    QVERIFY(!QFileInfo::exists(m_files[2]));
+    QTreeWidget *list = resultList(&win);
+    QStringList listed;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        listed << list->topLevelItem(i)->toolTip(ResultColumn::Path);
+    QCOMPARE(listed, QStringList({m_files[2], m_files[1], m_files[0]}));
+    QCOMPARE(comments(list), QStringList({"del success ", "del failed ", "del success "}));
+    QCOMPARE(statusText(&win), QString("Select 3 files, Delete 2 files, failed 1 files ."));
 }
 
 void TestDelete::windowInputDuringTheDeletion_data()

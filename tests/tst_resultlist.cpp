@@ -14,6 +14,7 @@
 #include "workerblocker.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QLabel>
@@ -137,6 +138,8 @@ private slots:
     void rowReadsBackWhatItWasMadeFrom();
     void sortOfManyRowsFollowsTheRelation_data();
     void sortOfManyRowsFollowsTheRelation();
+    void sortKeepsEachRowWholeAndTheSelectionOnItsFile_data();
+    void sortKeepsEachRowWholeAndTheSelectionOnItsFile();
 };
 
 void TestResultList::rowsFromRecords()
@@ -695,6 +698,115 @@ void TestResultList::sortOfManyRowsFollowsTheRelation()
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             shown << int(ResultRow::entryIdentity(tree->topLevelItem(i)).inode);
         QCOMPARE(shown, expected);
+    }
+}
+
+void TestResultList::sortKeepsEachRowWholeAndTheSelectionOnItsFile_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<bool>("rowHoldsOwnText");
+    for (const int section : {ResultColumn::Path, ResultColumn::Size, ResultColumn::Created, ResultColumn::Modified})
+        QTest::newRow(qPrintable(QStringLiteral("section %1").arg(section))) << section << false;
+    // A text of its own cannot go with a file to another row: the rows themselves move then.
+    QTest::newRow("size, a row holding a size text of its own") << int(ResultColumn::Size) << true;
+}
+
+// After a sort, every row's texts, full path, keys, identities, check mark, "Comment" and flags
+// belong to one file, the selection and the current row are on the rows of the files they were
+// on, and the view has not scrolled.
+void TestResultList::sortKeepsEachRowWholeAndTheSelectionOnItsFile()
+{
+    QFETCH(int, section);
+    QFETCH(bool, rowHoldsOwnText);
+
+    constexpr int ROWS = 300;
+    const auto recordOf = [](int i) {
+        auto *record = new CmpWalkFileInfo;
+        // Arrival order is not the order of any key; sizes and times repeat.
+        const int shuffled = i * 7919 % ROWS;
+        record->filePath = QStringLiteral("/data/dir%1/File%2.txt").arg(shuffled % 7).arg(shuffled);
+        record->fileSize = qint64(i * 37 % 50) * 1000;
+        record->createMSecs = i % 3 ? 1600000000000LL + qint64(i % 11) * 1000 : 0;
+        record->createTime = i % 3 ? QDateTime::fromMSecsSinceEpoch(record->createMSecs).toString("yy/MM/dd hh:mm:ss")
+                                   : QString();
+        record->modifyMSecs = 1500000000000LL + qint64(shuffled % 13) * 60000;
+        record->modifyTime = QDateTime::fromMSecsSinceEpoch(record->modifyMSecs).toString("yy/MM/dd hh:mm:ss");
+        record->entry = {1, quint64(i)};
+        record->dir = {1, quint64(1000 + shuffled % 7)};
+        return record;
+    };
+    const auto checked = [](int i) { return i % 5 == 0; };
+    const auto comment = [](int i) { return i % 7 == 0 ? QStringLiteral("del failed %1").arg(i) : QString(); };
+    const auto disabled = [](int i) { return i == 13; };
+    constexpr int SELECTED = 42;
+    constexpr int CURRENT = 250;
+    constexpr int OWN_TEXT = 3;
+
+    FileSearchWin win;
+    win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
+    for (int i = 0; i < ROWS; ++i)
+        deliver(&win, recordOf(i));
+    deliver(&win, endMarker());
+    QCOMPARE(tree->topLevelItemCount(), ROWS);
+    for (int i = 0; i < ROWS; ++i) {
+        QTreeWidgetItem *row = tree->topLevelItem(i);
+        if (checked(i))
+            row->setCheckState(ResultColumn::Path, Qt::Checked);
+        if (!comment(i).isEmpty())
+            row->setText(ResultColumn::Comment, comment(i));
+        if (disabled(i))
+            row->setFlags(row->flags() & ~Qt::ItemIsEnabled);
+    }
+    if (rowHoldsOwnText)
+        tree->topLevelItem(OWN_TEXT)->setText(ResultColumn::Size, QStringLiteral("changed"));
+    QItemSelectionModel *selection = tree->selectionModel();
+    selection->select(tree->model()->index(SELECTED, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->setCurrentIndex(tree->model()->index(CURRENT, ResultColumn::Size), QItemSelectionModel::NoUpdate);
+    tree->scrollToTop();
+    QVector<QTreeWidgetItem *> madeRows;
+    for (int i = 0; i < ROWS; ++i)
+        madeRows << tree->topLevelItem(i);
+
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        QVERIFY(QMetaObject::invokeMethod(&win, "on_sort", Q_ARG(int, section), Q_ARG(Qt::SortOrder, order)));
+        QApplication::processEvents();
+        QCOMPARE(tree->verticalScrollBar()->value(), 0);
+        QVector<bool> seen(ROWS);
+        for (int place = 0; place < ROWS; ++place) {
+            const QTreeWidgetItem *row = tree->topLevelItem(place);
+            const int i = int(ResultRow::entryIdentity(row).inode);
+            QVERIFY(i >= 0 && i < ROWS && !seen[i]);
+            seen[i] = true;
+            const std::unique_ptr<CmpWalkFileInfo> record(recordOf(i));
+            QCOMPARE(row->toolTip(ResultColumn::Path), record->filePath);
+            QCOMPARE(row->text(ResultColumn::Path), getShortFilePath(record->filePath));
+            QCOMPARE(row->text(ResultColumn::Size), rowHoldsOwnText && i == OWN_TEXT ? QStringLiteral("changed")
+                                                                                    : tranFileSize(record->fileSize));
+            QCOMPARE(row->data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE).toLongLong(), record->fileSize);
+            QCOMPARE(row->text(ResultColumn::Created), record->createTime);
+            QCOMPARE(row->text(ResultColumn::Modified), record->modifyTime);
+            qint64 msecs = 0;
+            QCOMPARE(ResultRow::timeKey(row, ResultColumn::Created, &msecs), !record->createTime.isEmpty());
+            QCOMPARE(msecs, record->createMSecs);
+            QVERIFY(ResultRow::timeKey(row, ResultColumn::Modified, &msecs));
+            QCOMPARE(msecs, record->modifyMSecs);
+            QCOMPARE(ResultRow::dirIdentity(row), record->dir);
+            QCOMPARE(row->checkState(ResultColumn::Path), checked(i) ? Qt::Checked : Qt::Unchecked);
+            QCOMPARE(row->text(ResultColumn::Comment), comment(i));
+            QCOMPARE(row->isDisabled(), disabled(i));
+            QCOMPARE(row->isSelected(), i == SELECTED);
+            QCOMPARE(selection->isRowSelected(place, QModelIndex()), i == SELECTED);
+        }
+        QCOMPARE(int(ResultRow::entryIdentity(tree->currentItem()).inode), CURRENT);
+        QCOMPARE(selection->currentIndex().column(), int(ResultColumn::Size));
+        QCOMPARE(selection->selectedRows().size(), 1);
+        // The rows themselves stay where they were made, unless one holds what cannot move.
+        QVector<QTreeWidgetItem *> rowsNow;
+        for (int i = 0; i < ROWS; ++i)
+            rowsNow << tree->topLevelItem(i);
+        QCOMPARE(rowsNow == madeRows, !rowHoldsOwnText);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "otheruser.h"
 #include "walklog.h"
 
+#include "asciicase.h"
 #include "listahead.h"
 #include "walkstate.h"
 
@@ -15,6 +16,8 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +27,8 @@ class TestWalk : public QObject
 private slots:
     void order_data();
     void order();
+    void nameOrderFollowsTheRelation_data();
+    void nameOrderFollowsTheRelation();
     void messages_data();
     void messages();
     void limitHandsOverTheWholeDirectory();
@@ -43,6 +48,8 @@ private slots:
     void listingAheadChangesNothing();
     void hugeDirectoryStatsSharedOutChangeNothing_data();
     void hugeDirectoryStatsSharedOutChangeNothing();
+    void hugeDirectoryReadInPartsListsEachEntryOnce_data();
+    void hugeDirectoryReadInPartsListsEachEntryOnce();
     void linkedDirsEnteredOnce_data();
     void linkedDirsEnteredOnce();
     void meshOfLinksEnds();
@@ -90,6 +97,75 @@ void TestWalk::order()
     QCOMPARE(log.records.first().filePath, root.path() + "/" + expected.first());
     QCOMPARE(log.events.last(), QString("end"));
     QCOMPARE(log.fileNums, expected.size());
+}
+
+namespace {
+
+// The walk's order of names in one directory, spelled out: by their keys (ASCII's folding for
+// an ASCII name, QString::toLower for any other), unit by unit, a key that ends first first;
+// names with equal keys by their own units.
+bool comesFirstByName(const QString &a, const QString &b)
+{
+    const auto key = [](const QString &name) {
+        for (const QChar c : name) {
+            if (c.unicode() >= 0x80)
+                return name.toLower();
+        }
+        QString folded = name;
+        for (QChar &c : folded)
+            c = QChar(lowerAscii(c.unicode()));
+        return folded;
+    };
+    const QString keyA = key(a), keyB = key(b);
+    return keyA != keyB ? keyA < keyB : a < b;
+}
+
+} // namespace
+
+void TestWalk::nameOrderFollowsTheRelation_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("wide"); // holds names of other than ASCII
+    QStringList edges;
+    // Keys that share their first eight or sixteen units and end at, before or after either
+    // edge, names that differ in case only, and digits and punctuation around the letters.
+    for (const char *start : {"abcdefgh", "ABCDEFGH", "abcdefghijklmnop", "AbcdefghIjklmnoP"}) {
+        for (const char *end : {"", "_", "0", "9", "a", "Z", "~", "ijklmnop", "IJKLMNOPq", "[", "`"})
+            edges << QString::fromLatin1(start) + QString::fromLatin1(end);
+    }
+    for (int i = 0; i < 150; ++i)
+        edges << QString("Report_%1.%2").arg((i * 7919) % 1000).arg(i % 3 ? "log" : "LOG");
+    edges.removeDuplicates();
+    QTest::newRow("ASCII, keys alike far in") << edges << false;
+    QStringList wide = edges.mid(0, 60);
+    wide << QStringLiteral("\u00e9t\u00e9") << QStringLiteral("\u00c9t\u00e9")
+         << QStringLiteral("\u00e4hnlich") << QStringLiteral("\u00c4rger") << QStringLiteral("Stra\u00dfe")
+         << QStringLiteral("stra\u00dfe1") << QStringLiteral("abcdefgh\u00e9") << QStringLiteral("abc\u212a")
+         << QStringLiteral("abck") << QStringLiteral("\u65e5\u672c") << QStringLiteral("zz\u00ff");
+    QTest::newRow("with names of other than ASCII") << wide << true;
+    QStringList huge;
+    const QStringList stems{"Data", "data", "main", "Main_file", "main_file_"};
+    for (int i = 0; i < 9000; ++i)
+        huge << QString("%1%2.%3").arg(stems[i % 5]).arg((i * 7919) % 9000).arg(i % 2 ? "log" : "md");
+    QTest::newRow("huge, its stats shared out") << huge << false;
+}
+
+void TestWalk::nameOrderFollowsTheRelation()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, wide);
+    if (wide && QTextCodec::codecForLocale()->mibEnum() != 106)
+        QSKIP("names of other than ASCII are made where the locale's encoding is UTF-8");
+    TempDir root;
+    for (const QString &name : names)
+        QVERIFY2(makeFile(root.filePath(name)), qPrintable(name));
+    QStringList expected = names;
+    std::sort(expected.begin(), expected.end(), comesFirstByName);
+    WalkRequest request;
+    request.searchPath = root.path();
+    // With helpers, a huge directory's names are put in order while its stats are made.
+    const ForcedSizing helpers(3);
+    QCOMPARE(runWalk(request).paths(root.path()), expected);
 }
 
 void TestWalk::messages_data()
@@ -498,6 +574,37 @@ void TestWalk::hugeDirectoryStatsSharedOutChangeNothing()
     for (int i = 0; i < ahead.records.size(); ++i) {
         QCOMPARE(ahead.records.at(i).fileSize, alone.records.at(i).fileSize);
         QCOMPARE(ahead.records.at(i).modifyMSecs, alone.records.at(i).modifyMSecs);
+        QCOMPARE(ahead.records.at(i).entry, alone.records.at(i).entry);
+    }
+}
+
+void TestWalk::hugeDirectoryReadInPartsListsEachEntryOnce_data()
+{
+    listingAheadChangesNothing_data();
+}
+
+void TestWalk::hugeDirectoryReadInPartsListsEachEntryOnce()
+{
+    QFETCH(WalkRequest, request);
+    // Large enough for three parts, with subdirectories and hidden names among the files.
+    TempDir root;
+    struct statfs fs;
+    QVERIFY(statfs(QFile::encodeName(root.path()).constData(), &fs) == 0);
+    if (fs.f_type != EXT4_SUPER_MAGIC)
+        QSKIP("only an indexed ext4 directory is read in parts");
+    const QStringList names{"Alpha", "beta", "mu", "Zed"};
+    for (int i = 0; i < 16000; ++i) {
+        const QString name = QString("%1%2.%3").arg(names[i % 4]).arg((i * 7919) % 16000).arg(i % 3 ? "log" : "txt");
+        QVERIFY(makeFile(root.filePath(i % 400 == 0 ? "sub" + name + "/f.log" : i % 500 == 1 ? "." + name : name), i % 5));
+    }
+    request.searchPath = root.path();
+    const quint64 partedBefore = DirListing::partedCount();
+    const auto [ahead, alone] = walkAheadAndAlone(request);
+    QVERIFY(DirListing::partedCount() > partedBefore);
+    QCOMPARE(ahead.events, alone.events);
+    QVERIFY(ahead.records.size() > 4000);
+    for (int i = 0; i < ahead.records.size(); ++i) {
+        QCOMPARE(ahead.records.at(i).fileSize, alone.records.at(i).fileSize);
         QCOMPARE(ahead.records.at(i).entry, alone.records.at(i).entry);
     }
 }

@@ -25,8 +25,6 @@ namespace {
 // a stat that reaches the disk up to about a millisecond.
 const size_t ENTRIES_BEFORE_GIVING_UP = 256;
 const qint64 NSECS_BEFORE_GIVING_UP = 20 * 1000 * 1000;
-// A directory larger than this is sorted in runs, with a look at the stop between them.
-const size_t SORT_RUN = 16384;
 const size_t SMALL_SORT = 32;
 const size_t READ_BUFFER_SIZE = 64 * 1024;
 // The size of the kernel's record of a short name.
@@ -202,7 +200,7 @@ void DirListing::list(int atFd, const char *path, const ListingRules &rules)
     if (!m_fd.isOpen())
         return;
     struct statx st;
-    const bool opened = statx(m_fd.get(), "", AT_EMPTY_PATH, STATX_INO, &st) == 0;
+    const bool opened = statx(m_fd.get(), "", AT_EMPTY_PATH, STATX_INO | STATX_SIZE, &st) == 0;
     s_statCount.fetch_add(1, std::memory_order_relaxed);
     if (!opened) {
         m_fd.reset();
@@ -217,20 +215,23 @@ void DirListing::list(int atFd, const char *path, const ListingRules &rules)
         return;
     }
     s_readCount.fetch_add(1, std::memory_order_relaxed);
+    const Parts parts = readInParts(rules, partCount(rules, st.stx_size));
     std::vector<SortKey> fileOrder;
-    const bool done = read(rules) && readFileMeta(rules, &fileOrder);
+    const bool done = parts == Parts::Read
+                      || (parts == Parts::NotRead && read(rules) && readFileMeta(rules, &fileOrder));
     // Once per listing: a count shared by every thread that lists, kept for tests.
     s_statCount.fetch_add(m_stats, std::memory_order_relaxed);
     if (done && !fileOrder.empty())
         moveToOrder(m_files, fileOrder.data());
-    if (!done || !sortByName(m_dirs, rules.stop)
-        || (fileOrder.empty() && !sortByName(m_files, rules.stop))) {
+    if (!done
+        || (parts == Parts::NotRead
+            && (!sortByName(m_dirs, rules.stop) || (fileOrder.empty() && !sortByName(m_files, rules.stop))))) {
         clear();
         m_abandoned = true;
     }
 }
 
-bool DirListing::read(const ListingRules &rules)
+bool DirListing::read(const ListingRules &rules, ReadRange *range)
 {
     const int fd = m_fd.get();
     const bool typesIgnored = s_typesIgnored.load(std::memory_order_relaxed);
@@ -251,6 +252,10 @@ bool DirListing::read(const ListingRules &rules)
             }
             const auto *d = reinterpret_cast<const dirent64 *>(buffer + at);
             at += d->d_reclen;
+            if (range && !range->takes(d->d_off)) {
+                m_text.resize(m_textKept);
+                return true;
+            }
             // Covers ".", ".." and every hidden entry.
             if (d->d_name[0] == '.')
                 continue;
@@ -406,6 +411,7 @@ bool DirListing::readFileMeta(const ListingRules &rules, std::vector<SortKey> *f
     // Meanwhile the names are put in order: the stats write none of what that reads.
     if (!others.empty() && !orderByName(m_files, rules.stop, fileOrder))
         stopped.store(true, std::memory_order_relaxed);
+
     work();
     for (std::thread &other : others)
         other.join();
@@ -501,34 +507,70 @@ bool DirListing::sortByName(std::vector<ListedEntry> &entries, const ListingStop
 bool DirListing::orderByName(const std::vector<ListedEntry> &entries, const ListingStop &stop,
                              std::vector<SortKey> *sorted) const
 {
+    // Sorted a digit at a time, most significant first: each range of keys that share every
+    // digit so far is sorted on its next digit alone, so a long shared start of names is read
+    // once per name, not once per comparison. A digit is eight folded bytes where every name is
+    // ASCII, else four UTF-16 units of the keys, zeros past a key's end.
     const size_t count = entries.size();
-    const auto less = [this, &entries](const SortKey &a, const SortKey &b) {
-        return lessByKey(entries, a, b);
-    };
+    const bool wide = std::any_of(entries.begin(), entries.end(),
+                                  [](const ListedEntry &entry) { return !entry.isAscii; });
+    const int unitsPerDigit = wide ? 4 : 8;
     std::vector<SortKey> order(count);
     for (size_t i = 0; i < count; ++i)
-        order[i] = sortKey(entries, i);
-    for (size_t from = 0; from < count; from += SORT_RUN) {
-        std::sort(order.begin() + long(from), order.begin() + long(std::min(from + SORT_RUN, count)),
-                  less);
+        order[i] = {digitOf(entries[i], 0, wide), int(i), entries[i].isAscii};
+    struct Range
+    {
+        size_t from;
+        size_t to;
+        int depth;
+    };
+    std::vector<Range> ranges{{0, count, 0}};
+    while (!ranges.empty()) {
+        const Range range = ranges.back();
+        ranges.pop_back();
+        std::sort(order.begin() + long(range.from), order.begin() + long(range.to),
+                  [](const SortKey &a, const SortKey &b) { return a.prefix < b.prefix; });
         if (shouldStop(stop, count))
             return false;
-    }
-    // The runs are merged pairwise; names are unique within a directory, so the order is total.
-    std::vector<SortKey> merged(count > SORT_RUN ? count : 0);
-    for (size_t width = SORT_RUN; width < count; width *= 2) {
-        for (size_t from = 0; from < count; from += 2 * width) {
-            const auto begin = order.begin() + long(from);
-            const auto middle = order.begin() + long(std::min(from + width, count));
-            const auto end = order.begin() + long(std::min(from + 2 * width, count));
-            std::merge(begin, middle, middle, end, merged.begin() + long(from), less);
-            if (shouldStop(stop, count))
-                return false;
+        const int digitEnd = (range.depth + 1) * unitsPerDigit;
+        for (size_t at = range.from; at < range.to;) {
+            size_t runEnd = at + 1;
+            bool goesOn = entries[size_t(order[at].index)].keySize > digitEnd;
+            for (; runEnd < range.to && order[runEnd].prefix == order[at].prefix; ++runEnd)
+                goesOn = goesOn || entries[size_t(order[runEnd].index)].keySize > digitEnd;
+            if (runEnd - at > 1 && goesOn) {
+                // A key that has ended reads as zeros from here on, and so comes first.
+                for (size_t i = at; i < runEnd; ++i)
+                    order[i].prefix = digitOf(entries[size_t(order[i].index)], range.depth + 1, wide);
+                ranges.push_back({at, runEnd, range.depth + 1});
+            } else if (runEnd - at > 1) {
+                // Equal keys, of names that differ in case only.
+                std::sort(order.begin() + long(at), order.begin() + long(runEnd),
+                          [this, &entries](const SortKey &a, const SortKey &b) {
+                              return lessByName(entries[size_t(a.index)], entries[size_t(b.index)]);
+                          });
+            }
+            at = runEnd;
         }
-        order.swap(merged);
     }
     sorted->swap(order);
     return true;
+}
+
+quint64 DirListing::digitOf(const ListedEntry &entry, int depth, bool wide) const
+{
+    quint64 digit = 0;
+    if (!wide) {
+        if (depth == 0)
+            return entry.keyPrefix;
+        const char *name = nativeName(entry);
+        for (int i = depth * 8; i < depth * 8 + 8; ++i)
+            digit = digit << 8 | (i < entry.keySize ? uchar(lowerAscii(name[i])) : 0);
+        return digit;
+    }
+    for (int i = depth * 4; i < depth * 4 + 4; ++i)
+        digit = digit << 16 | (i < entry.keySize ? keyUnit(entry, i) : 0);
+    return digit;
 }
 
 bool DirListing::lessByKey(const std::vector<ListedEntry> &entries, const SortKey &a,
@@ -545,11 +587,22 @@ DirListing::SortKey DirListing::sortKey(const std::vector<ListedEntry> &entries,
     return {entry.keyPrefix, int(i), entry.isAscii};
 }
 
-// Entry keys[i].index goes to place i: each cycle of places is followed once, holding one
-// entry aside.
+// Entry keys[i].index goes to place i.
 void DirListing::moveToOrder(std::vector<ListedEntry> &entries, SortKey *keys)
 {
-    for (size_t i = 0; i < entries.size(); ++i) {
+    const size_t count = entries.size();
+    if (count > SMALL_SORT) {
+        // Gathered into a new vector: the reads of the entries do not wait for one another,
+        // as they would following each cycle of places.
+        std::vector<ListedEntry> ordered;
+        ordered.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            ordered.push_back(entries[size_t(keys[i].index)]);
+        entries.swap(ordered);
+        return;
+    }
+    // Each cycle of places is followed once, holding one entry aside.
+    for (size_t i = 0; i < count; ++i) {
         if (keys[i].index == int(i))
             continue;
         const ListedEntry held = entries[i];

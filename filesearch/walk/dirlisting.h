@@ -155,9 +155,37 @@ public:
         return m_names.data() + entry.nativeOffset;
     }
 
+    // For tests: how many listings of this process were read in parts.
+    static quint64 partedCount() { return s_partedCount.load(std::memory_order_relaxed); }
+
 private:
+    // The share of a directory's entries that one thread reads: those at positions [from, to)
+    // of the directory's own order, which ext4 keeps by the names' hashes and lets a reader
+    // seek in. The position of an entry is the offset its predecessor reports.
+    struct ReadRange
+    {
+        qint64 from = 0;
+        qint64 to = 0;
+        qint64 last = -1; // the offset the entry read last reported
+        bool readAny = false;
+        // The range cannot be told from its neighbours' (it holds one entry at most, or
+        // offsets do not grow): the directory is read whole instead.
+        bool unsure = false;
+        // Whether the entry reporting offset is in the range; false ends the range's read.
+        bool takes(qint64 offset);
+    };
+    enum class Parts { NotRead, Read, Stopped };
+    // Parts to read a directory of this size in, by this many threads at most; 1 is no parts.
+    int partCount(const ListingRules &rules, quint64 dirSize) const;
+    // Reads the directory in parts on threads of their own, each part statting and sorting its
+    // own files, then merges them; NotRead where that cannot be relied on.
+    Parts readInParts(const ListingRules &rules, int count);
+    // Takes the entries, names and first left-out file of part, behind those held.
+    void append(DirListing &part);
+    // The sorted runs starting at starts (and ending at the next) merged into one order.
+    void mergeRuns(std::vector<ListedEntry> &entries, const std::vector<size_t> &starts);
     // Each returns false if the listing gave up on its stop.
-    bool read(const ListingRules &rules);
+    bool read(const ListingRules &rules, ReadRange *range = nullptr);
     // Puts the name's text after the text already kept, where the next entry's goes; keepName
     // then keeps it, with the raw name, for an entry that stays. False for a name that does
     // not decode.
@@ -179,6 +207,7 @@ private:
     bool hasRunLong(size_t done) const;
     struct SortKey
     {
+        // An ASCII name's key prefix; while orderByName runs, the digit it sorts on.
         quint64 prefix;
         int index;
         bool isAscii;
@@ -187,6 +216,8 @@ private:
     // The order of more than a few entries, as keys; false if it gave up on the stop.
     bool orderByName(const std::vector<ListedEntry> &entries, const ListingStop &stop,
                      std::vector<SortKey> *sorted) const;
+    // The key's units [depth * n, (depth + 1) * n) as one number, the first highest.
+    quint64 digitOf(const ListedEntry &entry, int depth, bool wide) const;
     static SortKey sortKey(const std::vector<ListedEntry> &entries, size_t i);
     bool lessByKey(const std::vector<ListedEntry> &entries, const SortKey &a, const SortKey &b) const;
     static void moveToOrder(std::vector<ListedEntry> &entries, SortKey *keys);
@@ -199,6 +230,7 @@ private:
     static std::atomic<quint64> s_readCount;
     static std::atomic<quint64> s_statCount;
     static std::atomic<bool> s_typesIgnored;
+    static std::atomic<quint64> s_partedCount;
 
     OwnedFd m_fd;
     dev_t m_device = 0;

@@ -22,6 +22,8 @@ const qint64 SPIN_NSECS = 50 * 1000;
 const int MAX_STAT_THREADS = 8;
 // Room freed below the bound of directories listed ahead before helpers stopped by it go on.
 const int ROOM_BATCH = ListAhead::MAX_AHEAD / 4;
+// Listings ahead that one woken helper is given room for.
+const int ROOM_PER_WAKE = 16;
 // How long the walk watches a directory that a helper lists before it sleeps until it is done.
 const qint64 WALK_SPIN_NSECS = 100 * 1000;
 
@@ -142,6 +144,9 @@ void ListAhead::offer(WalkDir &dir, bool keepsOne, const Lock &lock)
     if (others <= 0)
         return;
     m_offers.fetch_add(1, std::memory_order_relaxed);
+    // Helpers stopped by the bound are woken once room is given back, not for offers.
+    if (m_shared.roomWanted)
+        return;
     const int wake = std::min(m_shared.idle, others);
     for (int i = 0; i < wake; ++i)
         m_work.notify_one();
@@ -266,7 +271,9 @@ void ListAhead::giveBack(int count, const Lock &)
     if (!m_shared.roomWanted || m_shared.ahead > MAX_AHEAD - ROOM_BATCH)
         return;
     m_shared.roomWanted = false;
-    const int wake = std::min(m_shared.idle, MAX_AHEAD - m_shared.ahead);
+    // Each woken helper goes on from listing to listing in one hold of the lock: a few of
+    // them fill the room, and the rest would only be woken to find it full again.
+    const int wake = std::min(m_shared.idle, (MAX_AHEAD - m_shared.ahead) / ROOM_PER_WAKE);
     for (int i = 0; i < wake; ++i)
         m_work.notify_one();
 }
@@ -327,6 +334,14 @@ void ListAhead::help(const WalkFilter *filter)
     std::shared_ptr<WalkDir> dir; // claimed by the last listing, for this helper to go on with
     while (!m_shared.stopping) {
         if (!dir && !claimNext(&dir, lock)) {
+            // Stopped by the bound of listings ahead, it sleeps until room is given back:
+            // offers made meanwhile are of no use to it.
+            if (m_shared.roomWanted) {
+                ++m_shared.idle;
+                m_work.wait(lock);
+                --m_shared.idle;
+                continue;
+            }
             // Directories come in bursts a few microseconds apart, and a sleeper costs a
             // wake-up call per directory: watch for the next offer for a moment first.
             const int offers = m_offers.load(std::memory_order_relaxed);

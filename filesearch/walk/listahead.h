@@ -1,6 +1,7 @@
 #ifndef LISTAHEAD_H
 #define LISTAHEAD_H
 
+#include "brieflock.h"
 #include "dirhandle.h"
 #include "entereddirs.h"
 #include "helpersizing.h"
@@ -77,7 +78,7 @@ private:
         std::vector<std::thread> helpers;
         std::vector<std::unique_ptr<WalkFilter>> helperFilters; // a pattern per thread
     };
-    using Lock = std::unique_lock<std::mutex>;
+    using Lock = std::unique_lock<BriefLock>;
 
     void help(const WalkFilter *filter);
     void addHelpers(int count, const Lock &);
@@ -118,11 +119,11 @@ private:
     std::atomic<qint64> m_spinNsecs{0};
     std::atomic<int> m_offers{0}; // counts the offers, for helpers watching for the next
 
-    // The standard library's, not Qt's: ThreadSanitizer sees these, and not the contended path
-    // of Qt's lock, which makes the checked build report races that are none.
-    std::mutex m_lock;
-    std::condition_variable m_work;   // helpers: something to list, or room to list it
-    std::condition_variable m_listed; // the walk: the directory it waits for is listed
+    // The standard library's underneath, not Qt's: ThreadSanitizer sees these, and not the
+    // contended path of Qt's lock, which makes the checked build report races that are none.
+    BriefLock m_lock;
+    std::condition_variable_any m_work;   // helpers: something to list, or room to list it
+    std::condition_variable_any m_listed; // the walk: the directory it waits for is listed
     // Before the directories in m_shared, which give their parents' descriptors back as they go.
     DirHandles m_handles{MAX_OPEN_DIRS};
     Shared m_shared;

@@ -122,6 +122,17 @@ WalkFilter::Bound WalkFilter::makeBound(const QDateTime &dateTime)
     return bound;
 }
 
+WalkFilter WalkFilter::forAnotherThread() const
+{
+    WalkFilter copy(*this);
+    // A copied expression shares its compiled pattern with the original.
+    if (m_patternOn) {
+        copy.m_pattern = QRegularExpression(m_pattern.pattern(), m_pattern.patternOptions());
+        copy.m_pattern.optimize();
+    }
+    return copy;
+}
+
 bool WalkFilter::passesName(const QStringRef &name) const
 {
     if (m_suffixOn && !passesSuffix(name))

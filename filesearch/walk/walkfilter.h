@@ -19,6 +19,8 @@ public:
 
     bool passesName(const QStringRef &name) const;
     bool passesMeta(const FileMeta &meta) const;
+    // The same tests, with a regular expression of its own for another thread to match with.
+    WalkFilter forAnotherThread() const;
 
 private:
     void setSuffixes(const QStringList &suffixes);

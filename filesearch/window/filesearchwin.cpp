@@ -387,7 +387,12 @@ void FileSearchWin::on_sort(int logicalIndex, Qt::SortOrder order)
     disconnect(header, SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
                SLOT(on_sort(int, Qt::SortOrder)));
     {
-        const SortKeyCache keys(ui.treeWidget, logicalIndex);
+        SortKeyCache keys(ui.treeWidget, logicalIndex);
+        // The files' contents move between the rows, and the list's own sort then finds them in
+        // order. A deletion keeps its rows across event-loop passes and writes each file's
+        // outcome into its row: while one runs, the rows themselves move with their files.
+        if (m_work->kind() != RunningWork::Deleting)
+            keys.arrange(ui.treeWidget, order);
         ui.treeWidget->sortItems(logicalIndex, order);
     }
     connect(header, SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,

@@ -4,8 +4,10 @@
 #include "filesearchwin.h"
 #include "qtreewidgetsortitem.h"
 #include "resultcolumn.h"
+#include "rowstore.h"
 
 #include <QByteArray>
+#include <QTreeWidgetItem>
 
 #include <cstring>
 #include <typeinfo>
@@ -14,15 +16,16 @@
 
 namespace {
 
+// Rows ahead of the one being read or written whose memory is asked for.
+constexpr int AHEAD = 16;
+
 // Layout of a row's packed data, one block: a flags byte, then variable-length numbers (seven
-// bits a byte, low bits first; times zigzag-coded so that the sign costs one bit) in this
-// order, each only when its flag says so: creation time, modification time, byte count, entry
+// bits a byte, low bits first) in this order, the last only when its flag says so: entry
 // device, entry inode, directory inode, directory device (when it is not the entry's: an entry
 // sits on its directory's device unless it is a mount point); then the full path to the end of
-// the block, as ASCII bytes or as UTF-16 units. Most rows need 20-30 bytes besides the path.
+// the block, as ASCII bytes or as UTF-16 units. Most rows need 10-20 bytes besides the path.
+// The sort keys (byte count, times) are kept in the row itself, which a sort reads anyway.
 enum PackedFlag : uchar {
-    HAS_CREATE = 1,
-    HAS_MODIFY = 2,
     OWN_DIR_DEVICE = 4,
     // Which texts are kept as UTF-16 units rather than as ASCII bytes.
     PATH_UTF16 = 8,
@@ -43,16 +46,6 @@ struct Keys
     // Where the path starts in the packed block.
     int pathAt = 0;
 };
-
-quint64 zigzag(qint64 value)
-{
-    return (quint64(value) << 1) ^ quint64(value >> 63);
-}
-
-qint64 unzigzag(quint64 value)
-{
-    return qint64(value >> 1) ^ -qint64(value & 1);
-}
 
 int putNumber(char *out, quint64 value)
 {
@@ -127,13 +120,62 @@ class ResultRowItem final : public QTreeWidgetSortItem
 public:
     explicit ResultRowItem(const CmpWalkFileInfo &record);
 
+    // Rows come from a store of their own, so that a long list's rows lie next to each other.
+    // Under AddressSanitizer they come from the heap, where it sees each one.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *row);
+
     QVariant data(int column, int role) const override;
+    void setData(int column, int role, const QVariant &value) override;
     QTreeWidgetItem *clone() const override { return new ResultRowItem(*this); }
 
     Keys keys() const;
-    void prefetchKeys() const { __builtin_prefetch(m_packed.constData()); }
+    // The block's header and its start share a line or two, and its address is in the row.
+    void prefetchKeys() const
+    {
+        const char *block = reinterpret_cast<const char *>(const_cast<QByteArray &>(m_packed).data_ptr());
+        __builtin_prefetch(block);
+        __builtin_prefetch(block + 64);
+    }
     ResultRow::PathRef pathRef() const;
     QString fullPath() const;
+
+    bool holdsOtherData() const { return m_holdsOtherData; }
+    // What moves with the file's contents besides the blocks and keys: the check mark and the
+    // flags, read from the row, and a "Comment", read from the base class where there is one.
+    struct Marks
+    {
+        Qt::ItemFlags flags;
+        quint8 checkState;
+        bool hasComment;
+        QVariant comment;
+    };
+    Marks marks() const;
+    // The file's sort keys.
+    struct SortKeys
+    {
+        qint64 fileSize;
+        qint64 createMSecs;
+        qint64 modifyMSecs;
+    };
+    bool hasCreateTime() const { return m_hasCreate; }
+    // What the row holds of its file besides the marks: its blocks of texts, path and identities,
+    // and its sort keys.
+    struct Contents
+    {
+        QByteArray packed;
+        QByteArray sizeText;
+        QByteArray createText;
+        QByteArray modifyText;
+        SortKeys keys;
+        bool hasCreate;
+    };
+    const SortKeys &sortKeys() const { return m_keys; }
+    const void *fileAddress() const { return const_cast<QByteArray &>(m_packed).data_ptr(); }
+    // Leaves the row without its blocks until it takes others.
+    Contents takeContents();
+    // Takes the contents and the marks of another row's file, the row's own marks being `own`.
+    void takeFile(Contents &&contents, const Marks &own, const Marks &incoming);
 
 private:
     ResultRowItem(const ResultRowItem &) = default;
@@ -144,13 +186,58 @@ private:
     QByteArray m_sizeText;
     QByteArray m_createText;
     QByteArray m_modifyText;
+    SortKeys m_keys;
+    // Whether the file system reported a creation time.
+    bool m_hasCreate = false;
+    // Something was set on the row that moving its file's contents to another row would leave
+    // behind: anything besides its check mark and a "Comment".
+    bool m_holdsOtherData = false;
+    // Copies of what the base class holds, read here by a pass over all rows without a visit to
+    // the base class's blocks of each row: the check mark, and whether a "Comment" was set.
+    quint8 m_checkState = 0;
+    bool m_hasComment = false;
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+void *ResultRowItem::operator new(std::size_t size)
+{
+    return ::operator new(size);
+}
+
+void ResultRowItem::operator delete(void *row)
+{
+    ::operator delete(row);
+}
+#else
+// Rows are made, read and freed in the GUI thread only.
+RowStore &rowStore()
+{
+    static_assert(sizeof(ResultRowItem) <= 128, "a row fills two lines of the store at most");
+    // Rows start on a line of their own: the part that a sort compares (the type and the rank) is
+    // then read with one line. Blocks of 512 KB. Never destroyed, so that a row freed late in
+    // the program's end still finds it; its blocks go as they empty.
+    static RowStore *store = new RowStore(sizeof(ResultRowItem), 64, 4096);
+    return *store;
+}
+
+void *ResultRowItem::operator new(std::size_t size)
+{
+    Q_ASSERT(size == sizeof(ResultRowItem));
+    Q_UNUSED(size)
+    return rowStore().take();
+}
+
+void ResultRowItem::operator delete(void *row)
+{
+    rowStore().give(row);
+}
+#endif
 
 ResultRowItem::ResultRowItem(const CmpWalkFileInfo &record)
     : QTreeWidgetSortItem(ResultRow::ITEM_TYPE)
 {
     bool utf16 = false;
-    uchar flags = HAS_MODIFY;
+    uchar flags = 0;
     m_sizeText = sharedText(tranFileSize(record.fileSize), &utf16);
     flags |= utf16 ? SIZE_UTF16 : 0;
     m_createText = sharedText(record.createTime, &utf16);
@@ -161,15 +248,12 @@ ResultRowItem::ResultRowItem(const CmpWalkFileInfo &record)
     flags |= utf16 ? PATH_UTF16 : 0;
 
     const bool ownDirDevice = record.dir.device != record.entry.device;
-    const bool hasCreate = !record.createTime.isEmpty();
-    flags |= (hasCreate ? HAS_CREATE : 0) | (ownDirDevice ? OWN_DIR_DEVICE : 0);
-    char buffer[1 + 7 * 10 + 1];
+    flags |= ownDirDevice ? OWN_DIR_DEVICE : 0;
+    m_hasCreate = !record.createTime.isEmpty();
+    m_keys = {record.fileSize, m_hasCreate ? record.createMSecs : 0, record.modifyMSecs};
+    char buffer[1 + 4 * 10 + 1];
     buffer[0] = char(flags);
     int size = 1;
-    if (hasCreate)
-        size += putNumber(buffer + size, zigzag(record.createMSecs));
-    size += putNumber(buffer + size, zigzag(record.modifyMSecs));
-    size += putNumber(buffer + size, zigzag(record.fileSize));
     size += putNumber(buffer + size, record.entry.device);
     size += putNumber(buffer + size, record.entry.inode);
     size += putNumber(buffer + size, record.dir.inode);
@@ -193,13 +277,11 @@ Keys ResultRowItem::keys() const
     Keys keys;
     const char flags = m_packed.at(0);
     int pos = 1;
-    keys.hasCreate = flags & HAS_CREATE;
-    keys.hasModify = flags & HAS_MODIFY;
-    if (keys.hasCreate)
-        keys.createMSecs = unzigzag(takeNumber(m_packed, &pos));
-    if (keys.hasModify)
-        keys.modifyMSecs = unzigzag(takeNumber(m_packed, &pos));
-    keys.fileSize = unzigzag(takeNumber(m_packed, &pos));
+    keys.hasCreate = m_hasCreate;
+    keys.hasModify = true;
+    keys.createMSecs = m_keys.createMSecs;
+    keys.modifyMSecs = m_keys.modifyMSecs;
+    keys.fileSize = m_keys.fileSize;
     keys.entry.device = takeNumber(m_packed, &pos);
     keys.entry.inode = takeNumber(m_packed, &pos);
     keys.dir.inode = takeNumber(m_packed, &pos);
@@ -241,6 +323,55 @@ QVariant ResultRowItem::data(int column, int role) const
     return ownData(column, role);
 }
 
+void ResultRowItem::setData(int column, int role, const QVariant &value)
+{
+    const bool isCheckMark = column == ResultColumn::Path && role == Qt::CheckStateRole
+        && value.userType() == QMetaType::Int;
+    const bool isComment = column == ResultColumn::Comment && (role == Qt::DisplayRole || role == Qt::EditRole);
+    if (!isCheckMark && !isComment)
+        m_holdsOtherData = true;
+    if (isCheckMark)
+        m_checkState = quint8(value.toInt());
+    if (isComment)
+        m_hasComment = true;
+    QTreeWidgetSortItem::setData(column, role, value);
+}
+
+ResultRowItem::Marks ResultRowItem::marks() const
+{
+    // A "Comment" is read from the base class itself, where it is kept.
+    return {QTreeWidgetItem::flags(), m_checkState, m_hasComment,
+            m_hasComment ? QTreeWidgetSortItem::data(ResultColumn::Comment, Qt::DisplayRole) : QVariant()};
+}
+
+ResultRowItem::Contents ResultRowItem::takeContents()
+{
+    return {std::move(m_packed), std::move(m_sizeText), std::move(m_createText), std::move(m_modifyText), m_keys,
+            m_hasCreate};
+}
+
+void ResultRowItem::takeFile(Contents &&contents, const Marks &own, const Marks &incoming)
+{
+    m_packed = std::move(contents.packed);
+    m_sizeText = std::move(contents.sizeText);
+    m_createText = std::move(contents.createText);
+    m_modifyText = std::move(contents.modifyText);
+    m_keys = contents.keys;
+    m_hasCreate = contents.hasCreate;
+    // Set only where they differ: most rows of a long list share their check mark and flags and
+    // have no "Comment", and each change is a search through the base class's values.
+    if (incoming.checkState != own.checkState) {
+        QTreeWidgetSortItem::setData(ResultColumn::Path, Qt::CheckStateRole, int(incoming.checkState));
+        m_checkState = incoming.checkState;
+    }
+    if (incoming.flags != own.flags)
+        setFlags(incoming.flags);
+    if (incoming.hasComment || own.hasComment) {
+        QTreeWidgetSortItem::setData(ResultColumn::Comment, Qt::DisplayRole, incoming.comment);
+        m_hasComment = incoming.hasComment;
+    }
+}
+
 QVariant ResultRowItem::ownData(int column, int role) const
 {
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
@@ -268,7 +399,7 @@ QVariant ResultRowItem::ownData(int column, int role) const
         return ref.utf16 ? QVariant(QString(ref.utf16, ref.size)) : QVariant(QByteArray(ref.latin1, ref.size));
     }
     if (role == QTreeWidgetSortItem::SORT_KEY_ROLE && column == ResultColumn::Size)
-        return keys().fileSize;
+        return m_keys.fileSize;
     return QVariant();
 }
 
@@ -325,15 +456,21 @@ FileIdentity ResultRow::dirIdentity(const QTreeWidgetItem *row)
 
 bool ResultRow::timeKey(const QTreeWidgetItem *row, int column, qint64 *msecs)
 {
-    const Keys keys = keysOf(row);
-    *msecs = column == ResultColumn::Created ? keys.createMSecs : keys.modifyMSecs;
-    return column == ResultColumn::Created ? keys.hasCreate : keys.hasModify;
+    const ResultRowItem *item = resultRowItem(row);
+    if (!item) {
+        *msecs = 0;
+        return false;
+    }
+    const ResultRowItem::SortKeys &keys = item->sortKeys();
+    const bool isCreated = column == ResultColumn::Created;
+    *msecs = isCreated ? keys.createMSecs : keys.modifyMSecs;
+    return !isCreated || item->hasCreateTime();
 }
 
 qint64 ResultRow::sizeKey(const QTreeWidgetItem *row)
 {
     if (const ResultRowItem *item = resultRowItem(row))
-        return item->keys().fileSize;
+        return item->sortKeys().fileSize;
     return row->data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE).toLongLong();
 }
 
@@ -341,4 +478,53 @@ void ResultRow::prefetchKeys(const QTreeWidgetItem *row)
 {
     if (const ResultRowItem *item = resultRowItem(row))
         item->prefetchKeys();
+}
+
+bool ResultRow::canMoveContents(const QTreeWidgetItem *row)
+{
+    const ResultRowItem *item = resultRowItem(row);
+    // Said to have none, a row keeps no children the view would show.
+    return item && !item->holdsOtherData() && (row->flags() & Qt::ItemNeverHasChildren);
+}
+
+void ResultRow::moveContents(const std::vector<QTreeWidgetItem *> &rows, const std::vector<int> &from)
+{
+    Q_ASSERT(rows.size() == from.size());
+    std::vector<ResultRowItem *> items(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        items[i] = static_cast<ResultRowItem *>(rows[i]);
+    // The rows lie in memory in list order, and are read and written in that order; only the
+    // files on their way are visited at random, and they are compact.
+    struct File
+    {
+        ResultRowItem::Marks marks;
+        ResultRowItem::Contents contents;
+    };
+    std::vector<File> files;
+    files.reserve(rows.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i + AHEAD < items.size())
+            __builtin_prefetch(items[i + AHEAD]);
+        files.push_back({items[i]->marks(), items[i]->takeContents()});
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i + AHEAD < items.size()) {
+            __builtin_prefetch(items[i + AHEAD], 1);
+            __builtin_prefetch(&files[size_t(from[i + AHEAD])]);
+        }
+        File &incoming = files[size_t(from[i])];
+        items[i]->takeFile(std::move(incoming.contents), files[i].marks, incoming.marks);
+    }
+}
+
+quintptr ResultRow::fileAddress(const QTreeWidgetItem *row)
+{
+    const ResultRowItem *item = resultRowItem(row);
+    return item ? quintptr(item->fileAddress()) : 0;
+}
+
+void ResultRow::releaseFile(QTreeWidgetItem *row)
+{
+    if (ResultRowItem *item = const_cast<ResultRowItem *>(resultRowItem(row)))
+        item->takeContents();
 }

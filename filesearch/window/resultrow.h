@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class QTreeWidgetItem;
 
 // What one row of the result list holds, and the one place that makes and reads rows: the
@@ -41,6 +43,24 @@ public:
     // Asks the processor to fetch what a row keeps its keys and path in, ahead of reading them:
     // a pass over a long list otherwise waits on memory for every row.
     static void prefetchKeys(const QTreeWidgetItem *row);
+
+    // Whether everything a row holds of its file can move to another row: a row made here that
+    // holds, besides its own texts and keys, no more than its check mark, a "Comment" and its
+    // flags, and has no children. What the view keeps of a row (hidden, spanning) is the caller's
+    // to check.
+    static bool canMoveContents(const QTreeWidgetItem *row);
+    // Row i of `rows` takes what row from[i] held of its file: its texts, keys and identities,
+    // its check mark, its "Comment" and its flags. Every row must be one that canMoveContents()
+    // accepts, and `from` a permutation of the rows. The model says nothing of it: the caller
+    // blocks its signals and announces the change.
+    static void moveContents(const std::vector<QTreeWidgetItem *> &rows, const std::vector<int> &from);
+
+    // For freeing rows that have left their list: where a row's file keeps its blocks (zero for
+    // a row not made here), and freeing those blocks ahead of the row itself, which is then fit
+    // only to be deleted. Files move between rows with a sort, and freeing a long list's rows
+    // in their own order would free their files' blocks at random places.
+    static quintptr fileAddress(const QTreeWidgetItem *row);
+    static void releaseFile(QTreeWidgetItem *row);
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "qtreewidgetsortitem.h"
 #include "resultcolumn.h"
 #include "resultrow.h"
+#include "rowarrangement.h"
 
 #include <QTreeWidget>
 
@@ -178,32 +179,10 @@ void rankMerged(const std::vector<AsciiEntry> &ascii, std::vector<OtherEntry> *o
     }
 }
 
-// Row i + AHEAD is fetched, and the keys of the row half as far ahead, which was fetched by now.
-void prefetchAhead(const QTreeWidget *list, int i)
-{
-    if (i + AHEAD < list->topLevelItemCount()) {
-        // A row spans two cache lines; its keys' address is in the second.
-        const auto *row = reinterpret_cast<const char *>(list->topLevelItem(i + AHEAD));
-        __builtin_prefetch(row);
-        __builtin_prefetch(row + 64);
-    }
-    if (i + AHEAD / 2 < list->topLevelItemCount())
-        ResultRow::prefetchKeys(list->topLevelItem(i + AHEAD / 2));
-}
-
 // Rows made here are sort items for sure; any other row is looked at.
 bool isSortItem(const QTreeWidgetItem *row)
 {
     return ResultRow::isResultRow(row) || dynamic_cast<const QTreeWidgetSortItem *>(row);
-}
-
-// Row i of a list read in order, with rows ahead of it asked for; null for a row that is no
-// sort item.
-const QTreeWidgetItem *sortItemAt(const QTreeWidget *list, int i)
-{
-    prefetchAhead(list, i);
-    const QTreeWidgetItem *row = list->topLevelItem(i);
-    return isSortItem(row) ? row : nullptr;
 }
 
 quint64 orderedBits(double number)
@@ -225,7 +204,12 @@ SortKeyCache::SortKeyCache(const QTreeWidget *list, int column)
     // "Comment" and beyond have no key: every row compares equal there.
     if (column < ResultColumn::Path || column > ResultColumn::Modified)
         return;
-    m_isRanked = column == ResultColumn::Path ? rankPaths(list) : rankNumbers(list);
+    m_rows.resize(size_t(list->topLevelItemCount()));
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_rows[i] = list->topLevelItem(int(i));
+    m_isRanked = column == ResultColumn::Path ? rankPaths() : rankNumbers();
+    if (m_isRanked)
+        setRanks();
 }
 
 SortKeyCache::~SortKeyCache()
@@ -238,37 +222,52 @@ const SortKeyCache *SortKeyCache::current()
     return s_current;
 }
 
-bool SortKeyCache::rankNumbers(const QTreeWidget *list)
+// Row i + AHEAD is fetched, and the keys of the row half as far ahead, which was fetched by now.
+const QTreeWidgetItem *SortKeyCache::sortItemAt(int i) const
+{
+    const auto rows = m_rows.size();
+    if (size_t(i + AHEAD) < rows) {
+        // A row spans two cache lines; its keys' address is in the second.
+        const auto *row = reinterpret_cast<const char *>(m_rows[size_t(i + AHEAD)]);
+        __builtin_prefetch(row);
+        __builtin_prefetch(row + 64);
+    }
+    if (size_t(i + AHEAD / 2) < rows)
+        ResultRow::prefetchKeys(m_rows[size_t(i + AHEAD / 2)]);
+    const QTreeWidgetItem *row = m_rows[size_t(i)];
+    return isSortItem(row) ? row : nullptr;
+}
+
+bool SortKeyCache::rankNumbers()
 {
     struct Entry
     {
         quint64 key;
         int row;
     };
-    const int rows = list->topLevelItemCount();
+    const int rows = int(m_rows.size());
     std::vector<Entry> entries;
     entries.reserve(size_t(rows));
     for (int i = 0; i < rows; ++i) {
-        const QTreeWidgetItem *row = sortItemAt(list, i);
+        const QTreeWidgetItem *row = sortItemAt(i);
         if (!row)
             return false;
         entries.push_back({keyOf(*row, m_column), i});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.key < b.key; });
-    std::vector<quint32> ranks(static_cast<size_t>(rows));
+    m_ranks.resize(static_cast<size_t>(rows));
     quint32 rank = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i > 0 && entries[i].key != entries[i - 1].key)
             ++rank;
-        ranks[size_t(entries[i].row)] = rank;
+        m_ranks[size_t(entries[i].row)] = rank;
     }
-    setRanks(list, ranks);
     return true;
 }
 
-bool SortKeyCache::rankPaths(const QTreeWidget *list)
+bool SortKeyCache::rankPaths()
 {
-    const int rows = list->topLevelItemCount();
+    const int rows = int(m_rows.size());
     std::vector<AsciiEntry> ascii;
     std::vector<OtherEntry> other;
     ascii.reserve(size_t(rows));
@@ -278,7 +277,7 @@ bool SortKeyCache::rankPaths(const QTreeWidget *list)
     std::vector<QVariant> held;
     std::vector<QString> converted;
     for (int i = 0; i < rows; ++i) {
-        const QTreeWidgetItem *row = sortItemAt(list, i);
+        const QTreeWidgetItem *row = sortItemAt(i);
         if (!row)
             return false;
         PathRef ref;
@@ -308,28 +307,42 @@ bool SortKeyCache::rankPaths(const QTreeWidget *list)
         entry.bytes = folded.data() + reinterpret_cast<std::ptrdiff_t>(entry.bytes);
     sortAsciiPaths(ascii.data(), ascii.data() + ascii.size(), 0);
 
-    std::vector<quint32> ranks(static_cast<size_t>(rows));
+    m_ranks.resize(static_cast<size_t>(rows));
     if (other.empty()) {
         quint32 rank = 0;
         for (size_t i = 0; i < ascii.size(); ++i) {
             if (i > 0 && !ascii[i].isSameAsPrevious)
                 ++rank;
-            ranks[size_t(ascii[i].row)] = rank;
+            m_ranks[size_t(ascii[i].row)] = rank;
         }
     } else {
-        rankMerged(ascii, &other, &ranks);
+        rankMerged(ascii, &other, &m_ranks);
     }
-    setRanks(list, ranks);
+    return true;
+}
+
+bool SortKeyCache::arrange(QTreeWidget *list, Qt::SortOrder order)
+{
+    if (!m_isRanked || int(m_rows.size()) != list->topLevelItemCount())
+        return false;
+    const std::vector<int> from = RowArrangement::sortedOrder(m_ranks, order);
+    if (!RowArrangement::arrange(list, m_rows, from))
+        return false;
+    std::vector<quint32> arranged(m_ranks.size());
+    for (size_t i = 0; i < from.size(); ++i)
+        arranged[i] = m_ranks[size_t(from[i])];
+    m_ranks = std::move(arranged);
+    setRanks();
     return true;
 }
 
 // Written in the list's order, in which rows lie in memory as they were made.
-void SortKeyCache::setRanks(const QTreeWidget *list, const std::vector<quint32> &ranks)
+void SortKeyCache::setRanks() const
 {
-    for (int i = 0; i < int(ranks.size()); ++i) {
-        if (i + AHEAD < int(ranks.size()))
-            __builtin_prefetch(list->topLevelItem(i + AHEAD), 1);
-        static_cast<QTreeWidgetSortItem *>(list->topLevelItem(i))->m_sortRank = ranks[size_t(i)];
+    for (size_t i = 0; i < m_ranks.size(); ++i) {
+        if (i + AHEAD < m_ranks.size())
+            __builtin_prefetch(m_rows[i + AHEAD], 1);
+        static_cast<QTreeWidgetSortItem *>(m_rows[i])->m_sortRank = m_ranks[i];
     }
 }
 

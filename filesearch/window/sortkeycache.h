@@ -1,6 +1,7 @@
 #ifndef SORTKEYCACHE_H
 #define SORTKEYCACHE_H
 
+#include <Qt>
 #include <QVariant>
 
 #include <vector>
@@ -26,6 +27,10 @@ public:
     int column() const { return m_column; }
     // Whether every row of the list holds its rank for this column.
     bool isRanked() const { return m_isRanked; }
+    // Gives the rows their files in the order that the list's sort in `order` will put them (see
+    // RowArrangement), each row then holding its file's rank. False, changing nothing, where the
+    // rows are not ranked or cannot be arranged.
+    bool arrange(QTreeWidget *list, Qt::SortOrder order);
 
     // The key of the size or a time column as the row itself holds it, as a number that orders as the
     // keys do: the byte count as a double, an instant (the least value standing for "no time").
@@ -36,10 +41,16 @@ public:
 
 private:
     // False, ranking nothing, when a row of the list is not a sort item.
-    bool rankNumbers(const QTreeWidget *list);
-    bool rankPaths(const QTreeWidget *list);
-    static void setRanks(const QTreeWidget *list, const std::vector<quint32> &ranks);
+    bool rankNumbers();
+    bool rankPaths();
+    // Row i with the rows ahead of it asked for; null for a row that is no sort item.
+    const QTreeWidgetItem *sortItemAt(int i) const;
+    void setRanks() const;
 
+    // The list's rows, in list order, read once: each look-up through the list costs a cast.
+    std::vector<QTreeWidgetItem *> m_rows;
+    // Each row's rank, in list order.
+    std::vector<quint32> m_ranks;
     int m_column;
     bool m_isRanked = false;
     const SortKeyCache *m_previous;

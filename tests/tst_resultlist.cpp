@@ -114,6 +114,42 @@ void clickSection(QHeaderView *header, int section)
                      header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, pos);
 }
+// Watches, in the worker thread, for the end marker of the walk a test held back: the test
+// must take that record in before the window goes, or it would leak.
+class HeldWalkEnd
+{
+public:
+    explicit HeldWalkEnd(FileSearchWin *win)
+        : m_connection(QObject::connect(
+              win->searchWorker(), &SearchFileData::s_foundFile, win->searchWorker(),
+              [this](CmpWalkFileInfo *record) {
+                  if (record->fileSize == -1)
+                      m_ended = true;
+              },
+              Qt::DirectConnection))
+    {
+    }
+    ~HeldWalkEnd() { QObject::disconnect(m_connection); }
+    HeldWalkEnd(const HeldWalkEnd &) = delete;
+    HeldWalkEnd &operator=(const HeldWalkEnd &) = delete;
+
+    bool ended() const { return m_ended; }
+
+private:
+    std::atomic<bool> m_ended{false};
+    QMetaObject::Connection m_connection;
+};
+
+// The list holds count rows named by stem and their number, in that order: every step-th
+// and the last are compared. The caller returns when QTest::currentTestFailed().
+void verifyRowsInOrder(QTreeWidget *tree, const QString &stem, int count, int step)
+{
+    QCOMPARE(tree->topLevelItemCount(), count);
+    for (int i = 0; i < count; i += step)
+        QCOMPARE(tree->topLevelItem(i)->toolTip(ResultColumn::Path), stem.arg(i));
+    QCOMPARE(tree->topLevelItem(count - 1)->toolTip(ResultColumn::Path), stem.arg(count - 1));
+}
+
 } // namespace
 
 class TestResultList : public QObject
@@ -374,22 +410,12 @@ void TestResultList::backlogAtTheEndMarkerEndsTheSearch()
         QMetaObject::invokeMethod(&win, "on_foundFile", Qt::QueuedConnection, Q_ARG(CmpWalkFileInfo *, endMarker()));
     });
     clickSearch(&win); // returns once the search has ended
-    auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
-    QCOMPARE(tree->topLevelItemCount(), count);
-    for (int i = 0; i < count; i += 499)
-        QCOMPARE(tree->topLevelItem(i)->toolTip(ResultColumn::Path), QStringLiteral("/queued/file%1.txt").arg(i));
-    QCOMPARE(tree->topLevelItem(count - 1)->toolTip(ResultColumn::Path),
-             QStringLiteral("/queued/file%1.txt").arg(count - 1));
-    // The held walk's own end marker is taken in before the window goes, or it would leak.
-    std::atomic<bool> heldWalkEnded{false};
-    QObject::connect(win.searchWorker(), &SearchFileData::s_foundFile, win.searchWorker(),
-                     [&heldWalkEnded](CmpWalkFileInfo *record) {
-                         if (record->fileSize == -1)
-                             heldWalkEnded = true;
-                     },
-                     Qt::DirectConnection);
+    verifyRowsInOrder(WIDGET(QTreeWidget, &win, "treeWidget"), QStringLiteral("/queued/file%1.txt"), count, 499);
+    if (QTest::currentTestFailed())
+        return;
+    HeldWalkEnd heldWalk(&win);
     blocker.release();
-    QTRY_VERIFY(heldWalkEnded);
+    QTRY_VERIFY(heldWalk.ended());
     QCoreApplication::processEvents();
 }
 
@@ -413,15 +439,7 @@ void TestResultList::streamedSearchEndsWithEveryRow()
     SearchFileData emitter;
     QObject::connect(&emitter, SIGNAL(s_foundFile(CmpWalkFileInfo *)), &win,
                      SLOT(on_foundFile(CmpWalkFileInfo *)), Qt::QueuedConnection);
-    std::atomic<bool> heldWalkEnded{false};
-    // Direct: seen in the worker thread once the window's queued call for it is posted.
-    QObject::connect(
-        win.searchWorker(), &SearchFileData::s_foundFile, win.searchWorker(),
-        [&heldWalkEnded](CmpWalkFileInfo *record) {
-            if (record->fileSize == -1)
-                heldWalkEnded = true;
-        },
-        Qt::DirectConnection);
+    HeldWalkEnd heldWalk(&win);
     WorkerBlocker blocker(&win);
     std::thread feeder([&emitter, count] {
         for (int i = 0; i < count; ++i)
@@ -430,15 +448,11 @@ void TestResultList::streamedSearchEndsWithEveryRow()
     });
     clickSearch(&win); // returns once the search has ended
     feeder.join();
-    auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
-    QCOMPARE(tree->topLevelItemCount(), count);
-    for (int i = 0; i < count; i += 997)
-        QCOMPARE(tree->topLevelItem(i)->toolTip(ResultColumn::Path), QStringLiteral("/stream/file%1.txt").arg(i));
-    QCOMPARE(tree->topLevelItem(count - 1)->toolTip(ResultColumn::Path),
-             QStringLiteral("/stream/file%1.txt").arg(count - 1));
-    // The held walk's own end marker is taken in before the window goes, or it would leak.
+    verifyRowsInOrder(WIDGET(QTreeWidget, &win, "treeWidget"), QStringLiteral("/stream/file%1.txt"), count, 997);
+    if (QTest::currentTestFailed())
+        return;
     blocker.release();
-    QTRY_VERIFY(heldWalkEnded);
+    QTRY_VERIFY(heldWalk.ended());
     QCoreApplication::processEvents();
 }
 

@@ -4,27 +4,32 @@
 #include "filesearchwin.h"
 #include "qtreewidgetsortitem.h"
 #include "resultcolumn.h"
+#include "filearena.h"
 #include "rowstore.h"
 
 #include <QByteArray>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 
 #include <cstring>
 #include <typeinfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 // Rows ahead of the one being read or written whose memory is asked for.
 constexpr int AHEAD = 16;
 
-// Layout of a row's packed data, one block: a flags byte, then variable-length numbers (seven
-// bits a byte, low bits first) in this order, the last only when its flag says so: entry
-// device, entry inode, directory inode, directory device (when it is not the entry's: an entry
-// sits on its directory's device unless it is a mount point); then the full path to the end of
-// the block, as ASCII bytes or as UTF-16 units. Most rows need 10-20 bytes besides the path.
-// The sort keys (byte count, times) are kept in the row itself, which a sort reads anyway.
+// Layout of what a row keeps of its file, one record: a flags byte, then variable-length
+// numbers (seven bits a byte, low bits first) in this order, the fourth only when its flag says
+// so: entry device, entry inode, directory inode, directory device (when it is not the entry's:
+// an entry sits on its directory's device unless it is a mount point), then the byte counts of
+// the size, creation and modification texts; the three texts; then the full path to the end of
+// the record. Each text is kept as ASCII bytes or as UTF-16 units, which start at an even offset
+// so that they are read where they are. Most rows need 10-20 bytes besides the texts. The sort
+// keys (byte count, times) are kept in the row itself, which a sort reads anyway.
 enum PackedFlag : uchar {
     OWN_DIR_DEVICE = 4,
     // Which texts are kept as UTF-16 units rather than as ASCII bytes.
@@ -34,18 +39,19 @@ enum PackedFlag : uchar {
     MODIFY_UTF16 = 64,
 };
 
-struct Keys
+// Where a record's parts are.
+struct Layout
 {
-    bool hasCreate = false;
-    bool hasModify = false;
-    qint64 createMSecs = 0;
-    qint64 modifyMSecs = 0;
-    qint64 fileSize = 0;
     FileIdentity entry;
     FileIdentity dir;
-    // Where the path starts in the packed block.
+    int textAt[3] = {0, 0, 0};
+    int textBytes[3] = {0, 0, 0};
     int pathAt = 0;
 };
+
+// The record's texts besides the path, in their order there.
+enum RecordText { SizeText, CreateText, ModifyText };
+constexpr uchar TEXT_UTF16[3] = {SIZE_UTF16, CREATE_UTF16, MODIFY_UTF16};
 
 int putNumber(char *out, quint64 value)
 {
@@ -57,11 +63,11 @@ int putNumber(char *out, quint64 value)
 }
 
 // Reads one number at *pos; a truncated value reads as what was there.
-quint64 takeNumber(const QByteArray &bytes, int *pos)
+quint64 takeNumber(const char *bytes, int size, int *pos)
 {
     quint64 value = 0;
-    for (int shift = 0; *pos < bytes.size() && shift < 64; shift += 7) {
-        const auto byte = uchar(bytes.at((*pos)++));
+    for (int shift = 0; *pos < size && shift < 64; shift += 7) {
+        const auto byte = uchar(bytes[(*pos)++]);
         value |= quint64(byte & 0x7f) << shift;
         if (!(byte & 0x80))
             break;
@@ -74,51 +80,61 @@ bool isAscii(const QString &text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
-// A text as a row stores it: plain ASCII as its bytes, half the size of the same string, any
-// other text as its UTF-16 units; `utf16` says which.
-QByteArray compactText(const QString &text, bool *utf16)
+int storedBytes(const QString &text, bool utf16)
 {
-    *utf16 = !isAscii(text);
-    if (*utf16)
-        return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * int(sizeof(QChar)));
-    return text.toLatin1();
+    return text.size() * (utf16 ? int(sizeof(QChar)) : 1);
 }
 
-// A size or time text as a row stores it. Many rows repeat such texts (the size "0", files
-// written in the same second), so an equal ASCII text seen lately is shared rather than
-// stored again.
-QByteArray sharedText(const QString &text, bool *utf16)
+// Writes a text as storedBytes() counts it.
+void putText(char *out, const QString &text, bool utf16)
 {
-    // Only ever used from the GUI thread, like the rows themselves.
-    static QByteArray recent[256];
-    QByteArray &slot = recent[qHash(text) & 255];
-    if (slot.size() == text.size() && QLatin1String(slot) == text) {
-        *utf16 = false;
-        return slot;
+    if (utf16) {
+        memcpy(out, text.utf16(), size_t(text.size()) * sizeof(QChar));
+        return;
     }
-    const QByteArray compact = compactText(text, utf16);
-    if (!*utf16)
-        slot = compact;
-    return compact;
+    for (int i = 0; i < text.size(); ++i)
+        out[i] = char(text.at(i).unicode());
 }
 
 // What the readers of a row get back for a stored text: the same string as was stored, as the
 // ASCII bytes themselves (QVariant converts) or as a string.
-QVariant storedText(const QByteArray &bytes, bool utf16)
+QVariant storedText(const char *bytes, int size, bool utf16)
 {
     if (utf16)
-        return QString(reinterpret_cast<const QChar *>(bytes.constData()), bytes.size() / int(sizeof(QChar)));
-    return bytes;
+        return QString(reinterpret_cast<const QChar *>(bytes), size / int(sizeof(QChar)));
+    return QByteArray(bytes, size);
 }
 
-// A result row keeps its texts and keys in a few compact blocks of its own and answers for
-// them itself, instead of holding one boxed value per role and column: that way a row costs
-// about half the memory, and a long list fills and empties faster. A text set on it later (a
+// What a row holds in the list item's own tables while nothing but its check mark was set: an
+// unchecked or checked mark in the path column, the flags of a row without children. Every such
+// row shares the tables of one of these (they are implicitly shared) instead of holding two
+// blocks of its own, so that a long list's rows hold one block of Qt's besides their own.
+const QTreeWidgetItem *sharedLook(int checkState)
+{
+    const auto look = [](Qt::CheckState state) {
+        QTreeWidgetItem row;
+        row.setCheckState(ResultColumn::Path, state);
+        // Said so, the view's relayout of a long list need not ask each row for its children, a
+        // read of the row's private part that waits on memory for every row.
+        row.setFlags(row.flags() | Qt::ItemNeverHasChildren);
+        return row;
+    };
+    static const QTreeWidgetItem unchecked = look(Qt::Unchecked);
+    static const QTreeWidgetItem checked = look(Qt::Checked);
+    if (checkState == Qt::Unchecked)
+        return &unchecked;
+    return checkState == Qt::Checked ? &checked : nullptr;
+}
+
+// A result row keeps its texts and keys in one compact record of its own and answers for them
+// itself, instead of holding one boxed value per role and column: that way a row costs about a
+// third of the memory, and a long list fills and empties faster. A text set on it later (a
 // "Comment", a changed cell) is kept as any row keeps it, and shows instead.
 class ResultRowItem final : public QTreeWidgetSortItem
 {
 public:
     explicit ResultRowItem(const CmpWalkFileInfo &record);
+    ~ResultRowItem() override;
 
     // Rows come from a store of their own, so that a long list's rows lie next to each other.
     // Under AddressSanitizer they come from the heap, where it sees each one.
@@ -129,19 +145,18 @@ public:
     void setData(int column, int role, const QVariant &value) override;
     QTreeWidgetItem *clone() const override { return new ResultRowItem(*this); }
 
-    Keys keys() const;
-    // The block's header and its start share a line or two, and its address is in the row.
+    Layout layout() const;
+    // The record's start shares a line with its identities, and its address is in the row.
     void prefetchKeys() const
     {
-        const char *block = reinterpret_cast<const char *>(const_cast<QByteArray &>(m_packed).data_ptr());
-        __builtin_prefetch(block);
-        __builtin_prefetch(block + 64);
+        __builtin_prefetch(m_file);
+        __builtin_prefetch(m_file + 64);
     }
     ResultRow::PathRef pathRef() const;
     QString fullPath() const;
 
     bool holdsOtherData() const { return m_holdsOtherData; }
-    // What moves with the file's contents besides the blocks and keys: the check mark and the
+    // What moves with the file's contents besides the record and keys: the check mark and the
     // flags, read from the row, and a "Comment", read from the base class where there is one.
     struct Marks
     {
@@ -159,33 +174,34 @@ public:
         qint64 modifyMSecs;
     };
     bool hasCreateTime() const { return m_hasCreate; }
-    // What the row holds of its file besides the marks: its blocks of texts, path and identities,
-    // and its sort keys.
+    // What the row holds of its file besides the marks: its record of texts, path and
+    // identities, and its sort keys.
     struct Contents
     {
-        QByteArray packed;
-        QByteArray sizeText;
-        QByteArray createText;
-        QByteArray modifyText;
+        char *file;
+        int fileBytes;
+        int pathAt;
         SortKeys keys;
         bool hasCreate;
     };
     const SortKeys &sortKeys() const { return m_keys; }
-    const void *fileAddress() const { return const_cast<QByteArray &>(m_packed).data_ptr(); }
-    // Leaves the row without its blocks until it takes others.
+    // Leaves the row without its record until it takes another.
     Contents takeContents();
     // Takes the contents and the marks of another row's file, the row's own marks being `own`.
     void takeFile(Contents &&contents, const Marks &own, const Marks &incoming);
 
 private:
-    ResultRowItem(const ResultRowItem &) = default;
+    ResultRowItem(const ResultRowItem &other);
     QVariant ownData(int column, int role) const;
-    uchar flags() const { return uchar(m_packed.at(0)); }
+    uchar flags() const { return uchar(m_file[0]); }
+    QVariant text(RecordText which) const;
+    // Sets the check mark, sharing a look's tables where the row holds nothing else there.
+    void setCheckMark(const QVariant &value);
 
-    QByteArray m_packed;
-    QByteArray m_sizeText;
-    QByteArray m_createText;
-    QByteArray m_modifyText;
+    // The record, from the rows' arena, and its size; where its path starts.
+    char *m_file = nullptr;
+    int m_fileBytes = 0;
+    int m_pathAt = 0;
     SortKeys m_keys;
     // Whether the file system reported a creation time.
     bool m_hasCreate = false;
@@ -208,6 +224,16 @@ void ResultRowItem::operator delete(void *row)
 {
     ::operator delete(row);
 }
+
+char *takeRecord(std::size_t size)
+{
+    return static_cast<char *>(::operator new(size));
+}
+
+void giveRecord(char *record)
+{
+    ::operator delete(record);
+}
 #else
 // Rows are made, read and freed in the GUI thread only.
 RowStore &rowStore()
@@ -218,6 +244,14 @@ RowStore &rowStore()
     // the program's end still finds it; its blocks go as they empty.
     static RowStore *store = new RowStore(sizeof(ResultRowItem), 64, 4096);
     return *store;
+}
+
+// The records of the rows' files, in blocks of 64 KB (about 500 records), which the heap
+// serves from its own memory rather than mapping each. Never destroyed, like the rows' store.
+FileArena &fileArena()
+{
+    static FileArena *arena = new FileArena(64 * 1024);
+    return *arena;
 }
 
 void *ResultRowItem::operator new(std::size_t size)
@@ -231,75 +265,116 @@ void ResultRowItem::operator delete(void *row)
 {
     rowStore().give(row);
 }
+
+char *takeRecord(std::size_t size)
+{
+    return fileArena().take(size);
+}
+
+void giveRecord(char *record)
+{
+    fileArena().give(record);
+}
 #endif
 
 ResultRowItem::ResultRowItem(const CmpWalkFileInfo &record)
     : QTreeWidgetSortItem(ResultRow::ITEM_TYPE)
 {
-    bool utf16 = false;
-    uchar flags = 0;
-    m_sizeText = sharedText(tranFileSize(record.fileSize), &utf16);
-    flags |= utf16 ? SIZE_UTF16 : 0;
-    m_createText = sharedText(record.createTime, &utf16);
-    flags |= utf16 ? CREATE_UTF16 : 0;
-    m_modifyText = sharedText(record.modifyTime, &utf16);
-    flags |= utf16 ? MODIFY_UTF16 : 0;
-    const QByteArray path = compactText(record.filePath, &utf16);
-    flags |= utf16 ? PATH_UTF16 : 0;
-
+    const QString sizeText = tranFileSize(record.fileSize);
+    const QString *texts[3] = {&sizeText, &record.createTime, &record.modifyTime};
     const bool ownDirDevice = record.dir.device != record.entry.device;
-    flags |= ownDirDevice ? OWN_DIR_DEVICE : 0;
+    const bool pathUtf16 = !isAscii(record.filePath);
+    uchar flags = (ownDirDevice ? OWN_DIR_DEVICE : 0) | (pathUtf16 ? PATH_UTF16 : 0);
+    bool utf16[3];
+    int bytes[3];
+    for (int i = 0; i < 3; ++i) {
+        utf16[i] = !isAscii(*texts[i]);
+        flags |= utf16[i] ? TEXT_UTF16[i] : 0;
+        bytes[i] = storedBytes(*texts[i], utf16[i]);
+    }
+    char head[1 + 7 * 10];
+    head[0] = char(flags);
+    int size = 1;
+    size += putNumber(head + size, record.entry.device);
+    size += putNumber(head + size, record.entry.inode);
+    size += putNumber(head + size, record.dir.inode);
+    if (ownDirDevice)
+        size += putNumber(head + size, record.dir.device);
+    for (int i = 0; i < 3; ++i)
+        size += putNumber(head + size, quint64(bytes[i]));
+    int textAt[3];
+    int end = size;
+    for (int i = 0; i < 3; ++i) {
+        end += utf16[i] ? end % 2 : 0;
+        textAt[i] = end;
+        end += bytes[i];
+    }
+    m_pathAt = end + (pathUtf16 ? end % 2 : 0);
+    m_fileBytes = m_pathAt + storedBytes(record.filePath, pathUtf16);
+    m_file = takeRecord(size_t(m_fileBytes));
+    // Padding included, so that a copy of the record copies nothing undefined.
+    memset(m_file, 0, size_t(m_fileBytes));
+    memcpy(m_file, head, size_t(size));
+    for (int i = 0; i < 3; ++i)
+        putText(m_file + textAt[i], *texts[i], utf16[i]);
+    putText(m_file + m_pathAt, record.filePath, pathUtf16);
+
     m_hasCreate = !record.createTime.isEmpty();
     m_keys = {record.fileSize, m_hasCreate ? record.createMSecs : 0, record.modifyMSecs};
-    char buffer[1 + 4 * 10 + 1];
-    buffer[0] = char(flags);
-    int size = 1;
-    size += putNumber(buffer + size, record.entry.device);
-    size += putNumber(buffer + size, record.entry.inode);
-    size += putNumber(buffer + size, record.dir.inode);
-    if (ownDirDevice)
-        size += putNumber(buffer + size, record.dir.device);
-    // UTF-16 units start at an even offset, so that they are read where they are.
-    if (utf16 && size % 2)
-        buffer[size++] = 0;
-    // Made at its final size: a grown array would keep its spare room in every row.
-    m_packed = QByteArray(size + path.size(), Qt::Uninitialized);
-    memcpy(m_packed.data(), buffer, size_t(size));
-    memcpy(m_packed.data() + size, path.constData(), size_t(path.size()));
-    setCheckState(ResultColumn::Path, Qt::Unchecked);
-    // Said so, the view's relayout of a long list need not ask each row for its children, a
-    // read of the row's private part that waits on memory for every row.
-    setFlags(QTreeWidgetItem::flags() | Qt::ItemNeverHasChildren);
+    // Unchecked, and without children: the look's tables and flags.
+    QTreeWidgetItem::operator=(*sharedLook(Qt::Unchecked));
 }
 
-Keys ResultRowItem::keys() const
+ResultRowItem::ResultRowItem(const ResultRowItem &other)
+    : QTreeWidgetSortItem(other)
+    , m_fileBytes(other.m_fileBytes)
+    , m_pathAt(other.m_pathAt)
+    , m_keys(other.m_keys)
+    , m_hasCreate(other.m_hasCreate)
+    , m_holdsOtherData(other.m_holdsOtherData)
+    , m_checkState(other.m_checkState)
+    , m_hasComment(other.m_hasComment)
 {
-    Keys keys;
-    const char flags = m_packed.at(0);
+    if (other.m_file) {
+        m_file = takeRecord(size_t(m_fileBytes));
+        memcpy(m_file, other.m_file, size_t(m_fileBytes));
+    }
+}
+
+ResultRowItem::~ResultRowItem()
+{
+    giveRecord(m_file);
+}
+
+Layout ResultRowItem::layout() const
+{
+    Layout parts;
+    const uchar flags = this->flags();
     int pos = 1;
-    keys.hasCreate = m_hasCreate;
-    keys.hasModify = true;
-    keys.createMSecs = m_keys.createMSecs;
-    keys.modifyMSecs = m_keys.modifyMSecs;
-    keys.fileSize = m_keys.fileSize;
-    keys.entry.device = takeNumber(m_packed, &pos);
-    keys.entry.inode = takeNumber(m_packed, &pos);
-    keys.dir.inode = takeNumber(m_packed, &pos);
-    keys.dir.device = (flags & OWN_DIR_DEVICE) ? takeNumber(m_packed, &pos) : keys.entry.device;
-    keys.pathAt = (flags & PATH_UTF16) ? pos + pos % 2 : pos;
-    return keys;
+    parts.entry.device = takeNumber(m_file, m_fileBytes, &pos);
+    parts.entry.inode = takeNumber(m_file, m_fileBytes, &pos);
+    parts.dir.inode = takeNumber(m_file, m_fileBytes, &pos);
+    parts.dir.device = (flags & OWN_DIR_DEVICE) ? takeNumber(m_file, m_fileBytes, &pos) : parts.entry.device;
+    for (int i = 0; i < 3; ++i)
+        parts.textBytes[i] = int(takeNumber(m_file, m_fileBytes, &pos));
+    for (int i = 0; i < 3; ++i) {
+        pos += (flags & TEXT_UTF16[i]) ? pos % 2 : 0;
+        parts.textAt[i] = pos;
+        pos += parts.textBytes[i];
+    }
+    parts.pathAt = m_pathAt;
+    return parts;
 }
 
 ResultRow::PathRef ResultRowItem::pathRef() const
 {
-    const int at = keys().pathAt;
     ResultRow::PathRef ref;
     if (flags() & PATH_UTF16) {
-        ref.utf16 = reinterpret_cast<const QChar *>(m_packed.constData() + at);
-        ref.size = (m_packed.size() - at) / int(sizeof(QChar));
+        ref.utf16 = reinterpret_cast<const QChar *>(m_file + m_pathAt);
+        ref.size = (m_fileBytes - m_pathAt) / int(sizeof(QChar));
     } else {
-        ref.latin1 = m_packed.constData() + at;
-        ref.size = m_packed.size() - at;
+        ref.latin1 = m_file + m_pathAt;
+        ref.size = m_fileBytes - m_pathAt;
     }
     return ref;
 }
@@ -308,6 +383,12 @@ QString ResultRowItem::fullPath() const
 {
     const ResultRow::PathRef ref = pathRef();
     return ref.utf16 ? QString(ref.utf16, ref.size) : QString::fromLatin1(ref.latin1, ref.size);
+}
+
+QVariant ResultRowItem::text(RecordText which) const
+{
+    const Layout parts = layout();
+    return storedText(m_file + parts.textAt[which], parts.textBytes[which], flags() & TEXT_UTF16[which]);
 }
 
 QVariant ResultRowItem::data(int column, int role) const
@@ -330,11 +411,29 @@ void ResultRowItem::setData(int column, int role, const QVariant &value)
     const bool isComment = column == ResultColumn::Comment && (role == Qt::DisplayRole || role == Qt::EditRole);
     if (!isCheckMark && !isComment)
         m_holdsOtherData = true;
-    if (isCheckMark)
-        m_checkState = quint8(value.toInt());
     if (isComment)
         m_hasComment = true;
-    QTreeWidgetSortItem::setData(column, role, value);
+    if (isCheckMark)
+        setCheckMark(value);
+    else
+        QTreeWidgetSortItem::setData(column, role, value);
+}
+
+void ResultRowItem::setCheckMark(const QVariant &value)
+{
+    m_checkState = quint8(value.toInt());
+    const QTreeWidgetItem *look = sharedLook(value.toInt());
+    // A look would take along the tables, the flags and the child indicator: only where they are
+    // what a row has that never held anything but its check mark.
+    const bool isShared = look && !m_holdsOtherData && !m_hasComment && columnCount() == look->columnCount()
+        && QTreeWidgetItem::flags() == look->flags() && childIndicatorPolicy() == look->childIndicatorPolicy();
+    const QTreeWidget *list = treeWidget();
+    // Set through the base class, the change is announced as for any row; a silent model (a pass
+    // over every row announces its changes once) or no list at all has nothing to hear it.
+    if (!isShared || (list && !list->model()->signalsBlocked()))
+        QTreeWidgetSortItem::setData(ResultColumn::Path, Qt::CheckStateRole, value);
+    if (isShared)
+        QTreeWidgetItem::operator=(*look);
 }
 
 ResultRowItem::Marks ResultRowItem::marks() const
@@ -346,24 +445,23 @@ ResultRowItem::Marks ResultRowItem::marks() const
 
 ResultRowItem::Contents ResultRowItem::takeContents()
 {
-    return {std::move(m_packed), std::move(m_sizeText), std::move(m_createText), std::move(m_modifyText), m_keys,
-            m_hasCreate};
+    const Contents contents{m_file, m_fileBytes, m_pathAt, m_keys, m_hasCreate};
+    m_file = nullptr;
+    return contents;
 }
 
 void ResultRowItem::takeFile(Contents &&contents, const Marks &own, const Marks &incoming)
 {
-    m_packed = std::move(contents.packed);
-    m_sizeText = std::move(contents.sizeText);
-    m_createText = std::move(contents.createText);
-    m_modifyText = std::move(contents.modifyText);
+    Q_ASSERT(!m_file);
+    m_file = std::exchange(contents.file, nullptr);
+    m_fileBytes = contents.fileBytes;
+    m_pathAt = contents.pathAt;
     m_keys = contents.keys;
     m_hasCreate = contents.hasCreate;
     // Set only where they differ: most rows of a long list share their check mark and flags and
     // have no "Comment", and each change is a search through the base class's values.
-    if (incoming.checkState != own.checkState) {
-        QTreeWidgetSortItem::setData(ResultColumn::Path, Qt::CheckStateRole, int(incoming.checkState));
-        m_checkState = incoming.checkState;
-    }
+    if (incoming.checkState != own.checkState)
+        setCheckMark(int(incoming.checkState));
     if (incoming.flags != own.flags)
         setFlags(incoming.flags);
     if (incoming.hasComment || own.hasComment) {
@@ -380,16 +478,17 @@ QVariant ResultRowItem::ownData(int column, int role) const
             const QString shortPath = getShortFilePath(fullPath());
             if (hasHiddenCharacter(shortPath))
                 return visibleText(shortPath);
-            bool utf16 = false;
-            const QByteArray compact = compactText(shortPath, &utf16);
-            return storedText(compact, utf16);
+            // Plain ASCII as its bytes, as the other texts (QVariant converts).
+            if (isAscii(shortPath))
+                return shortPath.toLatin1();
+            return shortPath;
         }
         case ResultColumn::Size:
-            return storedText(m_sizeText, flags() & SIZE_UTF16);
+            return text(SizeText);
         case ResultColumn::Created:
-            return storedText(m_createText, flags() & CREATE_UTF16);
+            return text(CreateText);
         case ResultColumn::Modified:
-            return storedText(m_modifyText, flags() & MODIFY_UTF16);
+            return text(ModifyText);
         default:
             return QVariant();
         }
@@ -410,10 +509,10 @@ const ResultRowItem *resultRowItem(const QTreeWidgetItem *row)
     return row && typeid(*row) == typeid(ResultRowItem) ? static_cast<const ResultRowItem *>(row) : nullptr;
 }
 
-Keys keysOf(const QTreeWidgetItem *row)
+Layout layoutOf(const QTreeWidgetItem *row)
 {
     const ResultRowItem *item = resultRowItem(row);
-    return item ? item->keys() : Keys();
+    return item ? item->layout() : Layout();
 }
 
 } // namespace
@@ -446,12 +545,12 @@ bool ResultRow::pathRef(const QTreeWidgetItem *row, PathRef *ref)
 
 FileIdentity ResultRow::entryIdentity(const QTreeWidgetItem *row)
 {
-    return keysOf(row).entry;
+    return layoutOf(row).entry;
 }
 
 FileIdentity ResultRow::dirIdentity(const QTreeWidgetItem *row)
 {
-    return keysOf(row).dir;
+    return layoutOf(row).dir;
 }
 
 bool ResultRow::timeKey(const QTreeWidgetItem *row, int column, qint64 *msecs)
@@ -515,16 +614,4 @@ void ResultRow::moveContents(const std::vector<QTreeWidgetItem *> &rows, const s
         File &incoming = files[size_t(from[i])];
         items[i]->takeFile(std::move(incoming.contents), files[i].marks, incoming.marks);
     }
-}
-
-quintptr ResultRow::fileAddress(const QTreeWidgetItem *row)
-{
-    const ResultRowItem *item = resultRowItem(row);
-    return item ? quintptr(item->fileAddress()) : 0;
-}
-
-void ResultRow::releaseFile(QTreeWidgetItem *row)
-{
-    if (ResultRowItem *item = const_cast<ResultRowItem *>(resultRowItem(row)))
-        item->takeContents();
 }

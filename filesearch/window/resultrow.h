@@ -54,13 +54,6 @@ public:
     // accepts, and `from` a permutation of the rows. The model says nothing of it: the caller
     // blocks its signals and announces the change.
     static void moveContents(const std::vector<QTreeWidgetItem *> &rows, const std::vector<int> &from);
-
-    // For freeing rows that have left their list: where a row's file keeps its blocks (zero for
-    // a row not made here), and freeing those blocks ahead of the row itself, which is then fit
-    // only to be deleted. Files move between rows with a sort, and freeing a long list's rows
-    // in their own order would free their files' blocks at random places.
-    static quintptr fileAddress(const QTreeWidgetItem *row);
-    static void releaseFile(QTreeWidgetItem *row);
 };
 
 #endif

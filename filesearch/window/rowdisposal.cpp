@@ -1,7 +1,6 @@
 #include "rowdisposal.h"
 
 #include "guislices.h"
-#include "resultrow.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -13,8 +12,6 @@
 namespace {
 using GuiSlices::SLICE_NSECS;
 constexpr int ROWS_PER_CLOCK_READ = 256;
-// Rows ahead of the one being freed whose memory is asked for.
-constexpr size_t AHEAD = 16;
 constexpr int LARGE_BLOCK = 4096;
 // The first slice waits a moment: a search empties the list as it starts, and the first rows
 // of its walk go in and show before the old ones are freed.
@@ -34,41 +31,12 @@ RowDisposal::~RowDisposal()
     qDeleteAll(m_rows);
 }
 
-bool RowDisposal::releaseFiles(const QElapsedTimer &slice, qint64 nsecs)
-{
-    if (m_byFile.empty() && m_filesReleased == 0) {
-        // Read once in the rows' own order, then sorted as a table.
-        m_byFile.reserve(size_t(m_rows.size()));
-        for (QTreeWidgetItem *row : qAsConst(m_rows))
-            m_byFile.emplace_back(ResultRow::fileAddress(row), row);
-        std::sort(m_byFile.begin(), m_byFile.end());
-        return false;
-    }
-    while (m_filesReleased < m_byFile.size()) {
-        const size_t end = std::min(m_byFile.size(), m_filesReleased + size_t(ROWS_PER_CLOCK_READ));
-        for (; m_filesReleased < end; ++m_filesReleased) {
-            // The rows are visited out of their order in memory: each is asked for ahead.
-            if (m_filesReleased + AHEAD < m_byFile.size()) {
-                __builtin_prefetch(m_byFile[m_filesReleased + AHEAD].second);
-                __builtin_prefetch(reinterpret_cast<const void *>(m_byFile[m_filesReleased + AHEAD].first));
-            }
-            ResultRow::releaseFile(m_byFile[m_filesReleased].second);
-        }
-        if (slice.nsecsElapsed() >= nsecs)
-            return false;
-    }
-    return true;
-}
-
 void RowDisposal::dispose(const QList<QTreeWidgetItem *> &rows)
 {
     if (rows.isEmpty())
         return;
     m_rows.append(rows);
     m_isSorted = false;
-    // Rows taken in now have their files freed with the rows themselves.
-    m_byFile.clear();
-    m_filesReleased = 0;
     if (!m_timer.isActive())
         m_timer.start(FIRST_SLICE_DELAY_MS, this);
 }
@@ -76,8 +44,7 @@ void RowDisposal::dispose(const QList<QTreeWidgetItem *> &rows)
 void RowDisposal::freeFor(qint64 nsecs)
 {
     // Ordering a long list takes longer than a rest; a slice of the timer does that.
-    const bool isOrdered = !m_byFile.empty() || m_filesReleased > 0;
-    if (m_rows.isEmpty() || nsecs <= 0 || (!isOrdered && m_rows.size() > ROWS_SORTED_IN_PIECE))
+    if (m_rows.isEmpty() || nsecs <= 0 || (!m_isSorted && m_rows.size() > ROWS_SORTED_IN_PIECE))
         return;
     freeSlice(nsecs);
     if (!m_rows.isEmpty())
@@ -97,26 +64,27 @@ void RowDisposal::freeSlice(qint64 nsecs)
 {
     QElapsedTimer slice;
     slice.start();
-    // The files' blocks first, then the rows, each in the order they lie in memory: after a sort
-    // the list's order is about random there, and freeing in it waited on memory for every block.
-    if (releaseFiles(slice, nsecs)) {
-        if (!m_isSorted) {
+    // Freed in the order the rows lie in memory. A list's rows stay where they were made, in its
+    // order, while their files move between them with a sort; only rows that moved themselves
+    // (a sort while a deletion ran) are out of order, and freeing those in the list's order
+    // waited on memory for every row.
+    if (!m_isSorted) {
+        if (!std::is_sorted(m_rows.cbegin(), m_rows.cend()))
             std::sort(m_rows.begin(), m_rows.end());
-            m_isSorted = true;
-        }
-        // Freed from the back, so the list never moves what is left.
-        while (!m_rows.isEmpty()) {
-            for (int i = 0; i < ROWS_PER_CLOCK_READ && !m_rows.isEmpty(); ++i)
-                delete m_rows.takeLast();
-            if (slice.nsecsElapsed() >= nsecs)
-                break;
-        }
+        m_isSorted = true;
+        if (slice.nsecsElapsed() >= nsecs)
+            return;
+    }
+    // Freed from the back, so the list never moves what is left.
+    while (!m_rows.isEmpty()) {
+        for (int i = 0; i < ROWS_PER_CLOCK_READ && !m_rows.isEmpty(); ++i)
+            delete m_rows.takeLast();
+        if (slice.nsecsElapsed() >= nsecs)
+            break;
     }
     if (m_rows.isEmpty()) {
         m_timer.stop();
         m_rows = QList<QTreeWidgetItem *>();
-        m_byFile = std::vector<std::pair<quintptr, QTreeWidgetItem *>>();
-        m_filesReleased = 0;
     }
     // glibc keeps small freed blocks apart until the next request for a large block, and then
     // merges all of them at once: tens of milliseconds after a long list, in whatever comes

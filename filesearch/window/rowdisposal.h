@@ -5,11 +5,6 @@
 #include <QList>
 #include <QObject>
 
-#include <utility>
-#include <vector>
-
-class QElapsedTimer;
-
 class QTreeWidgetItem;
 
 // Frees rows that have left their list a few milliseconds' worth at a time, between passes of
@@ -31,19 +26,12 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    // Frees files, then rows, for about `nsecs`.
+    // Frees rows for about `nsecs`.
     void freeSlice(qint64 nsecs);
-    // Frees the blocks of the rows' files, in the order of their addresses, until the slice
-    // has run for `nsecs`; true once all are freed.
-    bool releaseFiles(const QElapsedTimer &slice, qint64 nsecs);
 
     QList<QTreeWidgetItem *> m_rows;
     // Whether m_rows is in the order of the rows' addresses.
     bool m_isSorted = true;
-    // The rows in the order of their files' blocks (with those blocks' addresses), and how many
-    // of those are freed.
-    std::vector<std::pair<quintptr, QTreeWidgetItem *>> m_byFile;
-    size_t m_filesReleased = 0;
     QBasicTimer m_timer;
 };
 

@@ -176,6 +176,7 @@ private slots:
     void sortOfManyRowsFollowsTheRelation();
     void sortKeepsEachRowWholeAndTheSelectionOnItsFile_data();
     void sortKeepsEachRowWholeAndTheSelectionOnItsFile();
+    void rowsReadBackThroughSortsDeletionsAndClear();
 };
 
 void TestResultList::rowsFromRecords()
@@ -821,6 +822,117 @@ void TestResultList::sortKeepsEachRowWholeAndTheSelectionOnItsFile()
         for (int i = 0; i < ROWS; ++i)
             rowsNow << tree->topLevelItem(i);
         QCOMPARE(rowsNow == madeRows, !rowHoldsOwnText);
+    }
+}
+
+// Rows keep their files in records of their own, which move between rows with a sort and go
+// with a row or with Clear: every row reads back its own file whatever came before it, a check
+// mark set on one row is announced for that row, and a list made after Clear reads back too.
+void TestResultList::rowsReadBackThroughSortsDeletionsAndClear()
+{
+    constexpr int ROWS = 700;
+    // A path longer than any block of records, and paths beyond ASCII among plain ones.
+    const QString longPath = QStringLiteral("/deep/") + QString(40000, QChar(0x4e00));
+    const auto recordOf = [&longPath](int i) {
+        auto *record = new CmpWalkFileInfo;
+        const int shuffled = i * 7919 % ROWS;
+        record->filePath = i == 100 ? longPath
+            : i % 5 ? QStringLiteral("/data/dir%1/file%2.txt").arg(shuffled % 9).arg(shuffled)
+                    : QStringLiteral("/data/r\u00e9sum\u00e9/%1.txt").arg(shuffled);
+        record->fileSize = qint64(shuffled) * 1021;
+        record->createMSecs = i % 3 ? 1600000000000LL + qint64(i) * 1000 : 0;
+        record->createTime = i % 3 ? QStringLiteral("20/09/13 12:%1:00").arg(i % 60, 2, 10, QLatin1Char('0')) : QString();
+        record->modifyMSecs = 1500000000000LL + qint64(shuffled) * 60000;
+        record->modifyTime = i % 4 ? QStringLiteral("17/07/14 02:40:%1").arg(i % 60, 2, 10, QLatin1Char('0'))
+                                   : QStringLiteral("\u0661\u0667/07/14 02:40:00");
+        record->entry = {1, quint64(i)};
+        record->dir = {i % 11 ? quint64(1) : quint64(2), quint64(1000 + shuffled % 9)};
+        return record;
+    };
+    const auto verifyRows = [&recordOf](QTreeWidget *tree, const QVector<bool> &gone) {
+        QVector<bool> seen(ROWS);
+        for (int place = 0; place < tree->topLevelItemCount(); ++place) {
+            const QTreeWidgetItem *row = tree->topLevelItem(place);
+            const int i = int(ResultRow::entryIdentity(row).inode);
+            QVERIFY(i >= 0 && i < ROWS && !seen[i] && !gone[i]);
+            seen[i] = true;
+            const std::unique_ptr<CmpWalkFileInfo> record(recordOf(i));
+            const QString shortPath = getShortFilePath(record->filePath);
+            QCOMPARE(row->text(ResultColumn::Path), shortPath);
+            QCOMPARE(row->toolTip(ResultColumn::Path), record->filePath);
+            QCOMPARE(row->text(ResultColumn::Size), tranFileSize(record->fileSize));
+            QCOMPARE(row->data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE).toLongLong(), record->fileSize);
+            QCOMPARE(row->text(ResultColumn::Created), record->createTime);
+            QCOMPARE(row->text(ResultColumn::Modified), record->modifyTime);
+            qint64 msecs = 0;
+            QCOMPARE(ResultRow::timeKey(row, ResultColumn::Created, &msecs), !record->createTime.isEmpty());
+            QCOMPARE(msecs, record->createMSecs);
+            QVERIFY(ResultRow::timeKey(row, ResultColumn::Modified, &msecs));
+            QCOMPARE(msecs, record->modifyMSecs);
+            QCOMPARE(ResultRow::dirIdentity(row), record->dir);
+            QCOMPARE(row->checkState(ResultColumn::Path), i % 6 == 0 ? Qt::Checked : Qt::Unchecked);
+            QCOMPARE(row->columnCount(), 1);
+        }
+        QCOMPARE(int(std::count(seen.begin(), seen.end(), true)), ROWS - int(std::count(gone.begin(), gone.end(), true)));
+    };
+
+    FileSearchWin win;
+    win.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&win));
+    auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < ROWS; ++i)
+            deliver(&win, recordOf(i));
+        deliver(&win, endMarker());
+        QCOMPARE(tree->topLevelItemCount(), ROWS);
+        QVERIFY(QMetaObject::invokeMethod(&win, "on_selectAll"));
+        QVERIFY(QMetaObject::invokeMethod(&win, "on_selectNone"));
+        for (int i = 0; i < ROWS; i += 6)
+            tree->topLevelItem(i)->setCheckState(ResultColumn::Path, Qt::Checked);
+        QVector<bool> gone(ROWS);
+        for (const int section : {int(ResultColumn::Size), int(ResultColumn::Path), int(ResultColumn::Modified)}) {
+            QVERIFY(QMetaObject::invokeMethod(&win, "on_sort", Q_ARG(int, section), Q_ARG(Qt::SortOrder, Qt::DescendingOrder)));
+            // Rows freed between sorts, here and there in the list and in memory.
+            for (int place = section; place < tree->topLevelItemCount(); place += 97) {
+                QTreeWidgetItem *row = tree->topLevelItem(place);
+                gone[int(ResultRow::entryIdentity(row).inode)] = true;
+                delete row;
+            }
+            verifyRows(tree, gone);
+            if (QTest::currentTestFailed())
+                return;
+        }
+
+        // A check mark set on one row is announced for that row alone, and reads back.
+        const int place = tree->topLevelItemCount() / 2;
+        QTreeWidgetItem *row = tree->topLevelItem(place);
+        const Qt::CheckState was = row->checkState(ResultColumn::Path);
+        QSignalSpy changed(tree->model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy itemChanged(tree, &QTreeWidget::itemChanged);
+        for (const Qt::CheckState state : {was == Qt::Checked ? Qt::Unchecked : Qt::Checked, was}) {
+            row->setCheckState(ResultColumn::Path, state);
+            QCOMPARE(row->checkState(ResultColumn::Path), state);
+        }
+        QCOMPARE(changed.size(), 2);
+        for (const QList<QVariant> &args : qAsConst(changed)) {
+            QCOMPARE(args.at(0).toModelIndex(), tree->model()->index(place, ResultColumn::Path));
+            QCOMPARE(args.at(1).toModelIndex(), tree->model()->index(place, ResultColumn::Path));
+            QCOMPARE(args.at(2).value<QVector<int>>(), QVector<int>{Qt::CheckStateRole});
+        }
+        QCOMPARE(itemChanged.size(), 2);
+
+        // A copy keeps its file when the row it came from goes.
+        const int copied = int(ResultRow::entryIdentity(row).inode);
+        const std::unique_ptr<QTreeWidgetItem> copy(row->clone());
+        delete row;
+        QCOMPARE(copy->toolTip(ResultColumn::Path), std::unique_ptr<CmpWalkFileInfo>(recordOf(copied))->filePath);
+        gone[copied] = true;
+        verifyRows(tree, gone);
+        if (QTest::currentTestFailed())
+            return;
+
+        QTest::mouseClick(WIDGET(QWidget, &win, "pushButton_4"), Qt::LeftButton);
+        QCOMPARE(tree->topLevelItemCount(), 0);
     }
 }
 

@@ -1,7 +1,8 @@
-// The store that result rows come from: room handed out aligned and apart, room given back
-// reused, and a block returned once nothing in it is alive.
+// The stores that result rows and their files' records come from: room handed out aligned and
+// apart, room given back reused, and a block returned once nothing in it is alive.
 
 #include "testenvironment.h"
+#include "filearena.h"
 #include "rowstore.h"
 
 #include <QtTest>
@@ -17,6 +18,7 @@ class TestRowStore : public QObject
 
 private slots:
     void handsOutAlignedRoomAndReturnsEmptyBlocks();
+    void arenaHandsOutRecordsAndReturnsEmptyBlocks();
 };
 
 void TestRowStore::handsOutAlignedRoomAndReturnsEmptyBlocks()
@@ -61,6 +63,70 @@ void TestRowStore::handsOutAlignedRoomAndReturnsEmptyBlocks()
     QCOMPARE(store.blockCount(), 1);
     store.give(fresh);
     QCOMPARE(store.blockCount(), 0);
+}
+
+void TestRowStore::arenaHandsOutRecordsAndReturnsEmptyBlocks()
+{
+    constexpr std::size_t BLOCK = 256;
+    FileArena arena(BLOCK);
+    // Sizes that are no multiple of the alignment, so that each record's room is rounded up.
+    struct Record
+    {
+        char *at;
+        std::size_t size;
+    };
+    std::vector<Record> records;
+    for (int i = 0; i < 24; ++i) {
+        const std::size_t size = 1 + std::size_t(i * 13 % 61);
+        char *at = arena.take(size);
+        QCOMPARE(reinterpret_cast<std::uintptr_t>(at) % 8, std::uintptr_t(0));
+        std::memset(at, i, size);
+        records.push_back({at, size});
+    }
+    const int blocks = arena.blockCount();
+    QVERIFY(blocks >= 3);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(records[i].at);
+        QVERIFY(bytes[0] == uchar(i) && bytes[records[i].size - 1] == uchar(i));
+    }
+
+    // A record larger than a block gets one of its own, which goes with it; the block being
+    // filled stays.
+    char *large = arena.take(3 * BLOCK + 1);
+    std::memset(large, 0xee, 3 * BLOCK + 1);
+    QCOMPARE(arena.blockCount(), blocks + 1);
+    char *next = arena.take(8);
+    QCOMPARE(arena.blockCount(), blocks + 1);
+    arena.give(large);
+    QCOMPARE(arena.blockCount(), blocks);
+
+    // The first block goes once its last record does, in whatever order they go.
+    const auto start = reinterpret_cast<std::uintptr_t>(records[0].at);
+    const auto inFirstBlock = [start](const Record &record) {
+        const auto at = reinterpret_cast<std::uintptr_t>(record.at);
+        return at >= start && at - start < BLOCK;
+    };
+    std::vector<Record> first, rest;
+    for (const Record &record : records)
+        (inFirstBlock(record) ? first : rest).push_back(record);
+    QVERIFY(first.size() > 1);
+    for (auto it = first.rbegin(); it != first.rend(); ++it) {
+        QCOMPARE(arena.blockCount(), blocks);
+        arena.give(it->at);
+    }
+    QCOMPARE(arena.blockCount(), blocks - 1);
+
+    // Once all are given back, only the block being filled is left, and it is filled again
+    // from its start.
+    for (const Record &record : rest)
+        arena.give(record.at);
+    arena.give(next);
+    QCOMPARE(arena.blockCount(), 1);
+    char *again = arena.take(8);
+    QCOMPARE(arena.blockCount(), 1);
+    arena.give(again);
+    QCOMPARE(arena.take(8), again);
+    arena.give(again);
 }
 
 FILESEARCH_TEST_MAIN(TestRowStore)

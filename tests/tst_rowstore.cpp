@@ -125,7 +125,7 @@ void TestRowStore::arenaHandsOutRecordsAndReturnsEmptyBlocks()
     char *again = arena.take(8);
     QCOMPARE(arena.blockCount(), 1);
     arena.give(again);
-    QCOMPARE(arena.take(8), again);
+    QCOMPARE(static_cast<void *>(arena.take(8)), static_cast<void *>(again));
     arena.give(again);
 }
 

@@ -1,8 +1,9 @@
 #include "filearena.h"
 
+#include "blocksbyaddress.h"
+
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <new>
 
 namespace {
@@ -70,24 +71,14 @@ FileArena::Block *FileArena::newBlock(std::size_t size)
     if (!begin)
         throw std::bad_alloc();
     auto *block = new Block{begin, size, 0, 0};
-    m_blocks.insert(std::upper_bound(m_blocks.begin(), m_blocks.end(), block,
-                                     [](const Block *a, const Block *b) {
-                                         return std::less<const char *>()(a->begin, b->begin);
-                                     }),
-                    block);
+    BlocksByAddress::insert(m_blocks, block);
     return block;
 }
 
 FileArena::Block *FileArena::blockOf(const char *record)
 {
-    const auto after = std::upper_bound(m_blocks.begin(), m_blocks.end(), record,
-                                        [](const char *a, const Block *block) {
-                                            return std::less<const char *>()(a, block->begin);
-                                        });
-    if (after == m_blocks.begin())
-        return nullptr;
-    Block *block = *(after - 1);
-    if (std::size_t(record - block->begin) >= block->used)
+    Block *block = BlocksByAddress::atOrBefore(m_blocks, record);
+    if (!block || std::size_t(record - block->begin) >= block->used)
         return nullptr;
     return block;
 }

@@ -1,9 +1,9 @@
 #include "filearena.h"
 
-#include "blocksbyaddress.h"
-
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 namespace {
@@ -23,11 +23,9 @@ FileArena::FileArena(std::size_t blockSize)
 FileArena::~FileArena()
 {
     // Records still alive now are leaked with their blocks, as the heap would leak them.
-    for (Block *block : m_blocks) {
-        if (block->live == 0) {
-            std::free(block->begin);
-            delete block;
-        }
+    for (const Block &block : m_blocks) {
+        if (block.live == 0)
+            std::free(block.begin);
     }
 }
 
@@ -36,16 +34,20 @@ char *FileArena::take(std::size_t size)
     size = aligned(std::max(size, std::size_t(1)));
     if (size > m_blockSize) {
         // Given its own block, which goes with it; the current block stays for the next ones.
-        Block *own = newBlock(size);
-        own->used = size;
-        own->live = 1;
-        return own->begin;
+        addBlock(size);
+        Block &own = m_blocks[m_added];
+        own.used = size;
+        own.live = 1;
+        return own.begin;
     }
-    if (!m_current || m_current->size - m_current->used < size)
-        m_current = newBlock(m_blockSize);
-    char *record = m_current->begin + m_current->used;
-    m_current->used += size;
-    ++m_current->live;
+    if (m_current == NONE || m_blocks[m_current].size - m_blocks[m_current].used < size) {
+        addBlock(m_blockSize);
+        m_current = m_added;
+    }
+    Block &block = m_blocks[m_current];
+    char *record = block.begin + block.used;
+    block.used += size;
+    ++block.live;
     return record;
 }
 
@@ -53,39 +55,54 @@ void FileArena::give(const char *record)
 {
     if (!record)
         return;
-    Block *block = blockOf(record);
+    const std::size_t index = blockOf(record);
     // Not from this arena: the heap would fail as loudly.
-    if (!block)
+    if (index == NONE)
         std::abort();
-    if (--block->live > 0)
+    Block &block = m_blocks[index];
+    if (--block.live > 0)
         return;
-    if (block == m_current)
-        block->used = 0;
+    if (index == m_current)
+        block.used = 0;
     else
-        release(block);
+        release(index);
 }
 
-FileArena::Block *FileArena::newBlock(std::size_t size)
+void FileArena::addBlock(std::size_t size)
 {
     auto *begin = static_cast<char *>(std::malloc(size));
     if (!begin)
         throw std::bad_alloc();
-    auto *block = new Block{begin, size, 0, 0};
-    BlocksByAddress::insert(m_blocks, block);
-    return block;
+    const auto at = std::upper_bound(m_blocks.begin(), m_blocks.end(), begin, [](const char *a, const Block &block) {
+        return std::less<const char *>()(a, block.begin);
+    });
+    m_added = std::size_t(at - m_blocks.begin());
+    m_blocks.insert(at, Block{begin, size, 0, 0});
+    if (m_current != NONE && m_current >= m_added)
+        ++m_current;
 }
 
-FileArena::Block *FileArena::blockOf(const char *record)
+std::size_t FileArena::blockOf(const char *record) const
 {
-    Block *block = BlocksByAddress::atOrBefore(m_blocks, record);
-    if (!block || std::size_t(record - block->begin) >= block->used)
-        return nullptr;
-    return block;
+    if (m_blocks.empty())
+        return NONE;
+    // A search without branches on the addresses: records given back in a random order made
+    // every step of a branching one a misprediction.
+    const auto address = reinterpret_cast<std::uintptr_t>(record);
+    const Block *base = m_blocks.data();
+    for (std::size_t n = m_blocks.size(); n > 1;) {
+        const std::size_t half = n / 2;
+        base = address < reinterpret_cast<std::uintptr_t>(base[half].begin) ? base : base + half;
+        n -= half;
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(base->begin);
+    return address >= begin && address - begin < base->used ? std::size_t(base - m_blocks.data()) : NONE;
 }
 
-void FileArena::release(Block *block)
+void FileArena::release(std::size_t index)
 {
-    m_blocks.erase(std::find(m_blocks.begin(), m_blocks.end(), block));
-    std::free(block->begin);
-    delete block;
+    std::free(m_blocks[index].begin);
+    m_blocks.erase(m_blocks.begin() + std::ptrdiff_t(index));
+    if (m_current != NONE && m_current > index)
+        --m_current;
 }

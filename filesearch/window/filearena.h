@@ -36,15 +36,20 @@ private:
         std::size_t used;
         int live;
     };
-    Block *blockOf(const char *record);
-    Block *newBlock(std::size_t size);
-    void release(Block *block);
+    // The block a record lies in: an index into m_blocks.
+    std::size_t blockOf(const char *record) const;
+    void addBlock(std::size_t size);
+    void release(std::size_t block);
 
     std::size_t m_blockSize;
-    // In the order of their addresses.
-    std::vector<Block *> m_blocks;
-    // The block that take() serves from.
-    Block *m_current = nullptr;
+    // In the order of their addresses, in one array: every record given back looks its block
+    // up, and the blocks' bookkeeping, each allocated beside its block, lay 64 KB apart, where
+    // the processor's caches keep only a few such lines at once.
+    std::vector<Block> m_blocks;
+    // The block that take() serves from, and the one addBlock() made last.
+    std::size_t m_current = NONE;
+    std::size_t m_added = NONE;
+    static constexpr std::size_t NONE = std::size_t(-1);
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 using GuiSlices::SLICE_NSECS;
@@ -19,6 +20,18 @@ constexpr int FIRST_SLICE_DELAY_MS = 50;
 // At most this many rows are put in the order of their addresses in a piece that freeFor() is
 // given.
 constexpr int ROWS_SORTED_IN_PIECE = 20000;
+// Rows whose order breaks at more than one place in this many are put in order before they go.
+constexpr int SCATTERED_SHARE = 64;
+
+// Whether rows lie out of the order of their addresses at more than a few places: the blocks of
+// their store, in whatever order they lie, each put one there.
+bool isScattered(const QList<QTreeWidgetItem *> &rows)
+{
+    int descents = 0;
+    for (int i = 1; i < rows.size(); ++i)
+        descents += std::less<const QTreeWidgetItem *>()(rows.at(i), rows.at(i - 1)) ? 1 : 0;
+    return descents > rows.size() / SCATTERED_SHARE;
+}
 } // namespace
 
 RowDisposal::RowDisposal(QObject *parent)
@@ -65,11 +78,11 @@ void RowDisposal::freeSlice(qint64 nsecs)
     QElapsedTimer slice;
     slice.start();
     // Freed in the order the rows lie in memory. A list's rows stay where they were made, in its
-    // order, while their files move between them with a sort; only rows that moved themselves
-    // (a sort while a deletion ran) are out of order, and freeing those in the list's order
-    // waited on memory for every row.
+    // order within each block of their store, while their files move between them with a sort;
+    // only rows that moved themselves (a sort while a deletion ran) lie at random, and freeing
+    // those in the list's order waited on memory for every row.
     if (!m_isSorted) {
-        if (!std::is_sorted(m_rows.cbegin(), m_rows.cend()))
+        if (isScattered(m_rows))
             std::sort(m_rows.begin(), m_rows.end());
         m_isSorted = true;
         if (slice.nsecsElapsed() >= nsecs)

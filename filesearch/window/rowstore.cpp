@@ -1,10 +1,9 @@
 #include "rowstore.h"
 
-#include "blocksbyaddress.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -52,7 +51,11 @@ void *RowStore::take()
             auto *begin = reinterpret_cast<char *>((address + m_alignment - 1) / m_alignment * m_alignment);
             ROWSTORE_POISON(begin, m_size * std::size_t(m_perBlock));
             auto *block = new Block{memory, begin, 0, 0, nullptr};
-            BlocksByAddress::insert(m_blocks, block);
+            m_blocks.insert(std::upper_bound(m_blocks.begin(), m_blocks.end(), block,
+                                             [](const Block *a, const Block *b) {
+                                                 return std::less<const char *>()(a->begin, b->begin);
+                                             }),
+                            block);
             m_current = block;
         }
     }
@@ -88,9 +91,13 @@ void RowStore::give(void *object)
 RowStore::Block *RowStore::blockOf(const void *object)
 {
     const auto *address = static_cast<const char *>(object);
-    Block *block = BlocksByAddress::atOrBefore(m_blocks, address);
-    if (!block)
+    const auto after = std::upper_bound(m_blocks.begin(), m_blocks.end(), address,
+                                        [](const char *a, const Block *block) {
+                                            return std::less<const char *>()(a, block->begin);
+                                        });
+    if (after == m_blocks.begin())
         return nullptr;
+    Block *block = *(after - 1);
     const std::size_t offset = std::size_t(address - block->begin);
     if (offset >= m_size * std::size_t(m_perBlock) || offset % m_size != 0)
         return nullptr;

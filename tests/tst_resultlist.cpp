@@ -825,8 +825,9 @@ void TestResultList::sortKeepsEachRowWholeAndTheSelectionOnItsFile()
     }
 }
 
-// Rows keep their files in records of their own, which move between rows with a sort and go
-// with a row or with Clear: every row reads back its own file whatever came before it, a check
+// Rows keep their files in records of their own, which move between rows with a sort (or with
+// their rows, where one row holds a text of its own) and go with a row or with Clear: every row
+// reads back its own file whatever came before it, a check
 // mark set on one row is announced for that row, and a list made after Clear reads back too.
 void TestResultList::rowsReadBackThroughSortsDeletionsAndClear()
 {
@@ -849,7 +850,7 @@ void TestResultList::rowsReadBackThroughSortsDeletionsAndClear()
         record->dir = {i % 11 ? quint64(1) : quint64(2), quint64(1000 + shuffled % 9)};
         return record;
     };
-    const auto verifyRows = [&recordOf](QTreeWidget *tree, const QVector<bool> &gone) {
+    const auto verifyRows = [&recordOf](QTreeWidget *tree, const QVector<bool> &gone, int ownText) {
         QVector<bool> seen(ROWS);
         for (int place = 0; place < tree->topLevelItemCount(); ++place) {
             const QTreeWidgetItem *row = tree->topLevelItem(place);
@@ -860,7 +861,7 @@ void TestResultList::rowsReadBackThroughSortsDeletionsAndClear()
             const QString shortPath = getShortFilePath(record->filePath);
             QCOMPARE(row->text(ResultColumn::Path), shortPath);
             QCOMPARE(row->toolTip(ResultColumn::Path), record->filePath);
-            QCOMPARE(row->text(ResultColumn::Size), tranFileSize(record->fileSize));
+            QCOMPARE(row->text(ResultColumn::Size), i == ownText ? QStringLiteral("own") : tranFileSize(record->fileSize));
             QCOMPARE(row->data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE).toLongLong(), record->fileSize);
             QCOMPARE(row->text(ResultColumn::Created), record->createTime);
             QCOMPARE(row->text(ResultColumn::Modified), record->modifyTime);
@@ -871,7 +872,7 @@ void TestResultList::rowsReadBackThroughSortsDeletionsAndClear()
             QCOMPARE(msecs, record->modifyMSecs);
             QCOMPARE(ResultRow::dirIdentity(row), record->dir);
             QCOMPARE(row->checkState(ResultColumn::Path), i % 6 == 0 ? Qt::Checked : Qt::Unchecked);
-            QCOMPARE(row->columnCount(), 1);
+            QCOMPARE(row->columnCount(), i == ownText ? int(ResultColumn::Size) + 1 : 1);
         }
         QCOMPARE(int(std::count(seen.begin(), seen.end(), true)), ROWS - int(std::count(gone.begin(), gone.end(), true)));
     };
@@ -889,6 +890,11 @@ void TestResultList::rowsReadBackThroughSortsDeletionsAndClear()
         QVERIFY(QMetaObject::invokeMethod(&win, "on_selectNone"));
         for (int i = 0; i < ROWS; i += 6)
             tree->topLevelItem(i)->setCheckState(ResultColumn::Path, Qt::Checked);
+        // The second time one row holds a text of its own: the sorts move the rows themselves,
+        // and Clear finds them out of their order in memory.
+        const int ownText = round == 1 ? 7 : -1;
+        if (ownText >= 0)
+            tree->topLevelItem(ownText)->setText(ResultColumn::Size, QStringLiteral("own"));
         QVector<bool> gone(ROWS);
         for (const int section : {int(ResultColumn::Size), int(ResultColumn::Path), int(ResultColumn::Modified)}) {
             QVERIFY(QMetaObject::invokeMethod(&win, "on_sort", Q_ARG(int, section), Q_ARG(Qt::SortOrder, Qt::DescendingOrder)));
@@ -898,7 +904,7 @@ void TestResultList::rowsReadBackThroughSortsDeletionsAndClear()
                 gone[int(ResultRow::entryIdentity(row).inode)] = true;
                 delete row;
             }
-            verifyRows(tree, gone);
+            verifyRows(tree, gone, ownText);
             if (QTest::currentTestFailed())
                 return;
         }
@@ -927,7 +933,7 @@ void TestResultList::rowsReadBackThroughSortsDeletionsAndClear()
         delete row;
         QCOMPARE(copy->toolTip(ResultColumn::Path), std::unique_ptr<CmpWalkFileInfo>(recordOf(copied))->filePath);
         gone[copied] = true;
-        verifyRows(tree, gone);
+        verifyRows(tree, gone, ownText);
         if (QTest::currentTestFailed())
             return;
 

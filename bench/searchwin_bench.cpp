@@ -470,7 +470,7 @@ int main(int argc, char *argv[])
                     qPrintable(g_suffix), qPrintable(root), runs);
     }
 
-    QList<double> walks, queued, rested, held, searches, firstRows, heads, walksInSearch, tails;
+    QList<double> walks, queued, rested, held, searches, guiCpus, firstRows, heads, walksInSearch, tails;
     int found = 0;
     FileSearchWin win;
     win.searchWorker()->setListAheadEnabled(g_listAhead);
@@ -500,8 +500,10 @@ int main(int argc, char *argv[])
         firstRow.arm();
         app.events.start();
         timer.start();
+        const double cpuAtClick = threadCpuSeconds();
         clickSearch(&win); // returns once the status text is up
         searches << timer.nsecsElapsed() / 1e9;
+        guiCpus << (threadCpuSeconds() - cpuAtClick) * 1000;
         double head = 0, walkInSearch = 0, tail = 0;
         firstRow.phases(&head, &walkInSearch, &tail);
         heads << head;
@@ -549,6 +551,9 @@ int main(int argc, char *argv[])
     for (const double ms : qAsConst(firstRows))
         std::printf(" %.1f", ms);
     std::printf(" ms (target: at most 16 ms: %s)\n", median(firstRows) >= 0 && median(firstRows) <= 16 ? "met" : "MISSED");
+    std::printf("GUI thread CPU from the click to the status text: median %.1f ms [%.1f-%.1f] (beside the walk "
+                "wherever they do not share cores)\n",
+                median(guiCpus), minimum(guiCpus), maximum(guiCpus));
     printWholeSearchVerdict(searches, walks, held, rested);
     std::printf("GUI thread CPU in the 300 ms after the status text: %.3f s\n", settleCpu);
 

@@ -2,6 +2,7 @@
 #define ROWDISPOSAL_H
 
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 
@@ -18,9 +19,10 @@ public:
 
     // Takes ownership of rows that belong to no list.
     void dispose(const QList<QTreeWidgetItem *> &rows);
-    // Frees rows for about `nsecs` now, and holds back the next slice of its own: while a search
-    // streams rows in, the rests between its passes free the old rows in short pieces.
-    void freeFor(qint64 nsecs);
+    // Holds back the next slice for a while: a search is streaming rows in or finishing, and its
+    // rows and outcome come first. Each call starts the wait again, up to about a second after
+    // the last rows were taken in.
+    void holdBack();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -33,6 +35,8 @@ private:
     // Whether m_rows is in the order of the rows' addresses.
     bool m_isSorted = true;
     QBasicTimer m_timer;
+    // Since rows were last taken in.
+    QElapsedTimer m_sinceDisposed;
 };
 
 #endif

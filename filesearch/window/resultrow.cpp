@@ -1,10 +1,10 @@
 #include "resultrow.h"
 
+#include "filearena.h"
 #include "filehelpers.h"
 #include "filesearchwin.h"
 #include "qtreewidgetsortitem.h"
 #include "resultcolumn.h"
-#include "filearena.h"
 #include "rowstore.h"
 
 #include <QByteArray>

@@ -33,7 +33,6 @@
 #include <atomic>
 #include <limits>
 #include <memory>
-#include <numeric>
 #include <thread>
 
 namespace {
@@ -623,11 +622,17 @@ void TestResultList::sortOfManyRowsFollowsTheRelation_data()
 {
     QTest::addColumn<int>("section");
     QTest::addColumn<bool>("beyondAscii");
+    QTest::addColumn<QString>("between");
     for (const int section : {ResultColumn::Path, ResultColumn::Size, ResultColumn::Created, ResultColumn::Modified}) {
         for (const bool beyondAscii : {false, true}) {
             const QByteArray name = "section " + QByteArray::number(section)
                 + (beyondAscii ? ", some paths beyond ASCII" : ", ASCII paths");
-            QTest::newRow(name.constData()) << section << beyondAscii;
+            QTest::newRow(name.constData()) << section << beyondAscii << QString();
+        }
+        // The ranks of the first click serve the second only while the rows hold the same files.
+        for (const char *between : {"row replaced", "other column sorted"}) {
+            const QByteArray name = "section " + QByteArray::number(section) + ", " + between + " between the clicks";
+            QTest::newRow(name.constData()) << section << false << QString::fromLatin1(between);
         }
     }
 }
@@ -639,6 +644,7 @@ void TestResultList::sortOfManyRowsFollowsTheRelation()
 {
     QFETCH(int, section);
     QFETCH(bool, beyondAscii);
+    QFETCH(QString, between);
 
     QRandomGenerator random(section * 2 + int(beyondAscii) + 1);
     const QStringList parts{QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("b"), QStringLiteral("src/"),
@@ -696,14 +702,35 @@ void TestResultList::sortOfManyRowsFollowsTheRelation()
             return a.modify > b.modify;
         }
     };
-    QVector<int> expected(made.size());
-    std::iota(expected.begin(), expected.end(), 0);
+    QVector<int> expected;
+    const auto readOrder = [tree, &expected] {
+        expected.clear();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            expected << int(ResultRow::entryIdentity(tree->topLevelItem(i)).inode);
+    };
     // A different order first, so that each sort starts from a shuffled list.
     const int other = section == ResultColumn::Modified ? ResultColumn::Path : section + 1;
     QVERIFY(QMetaObject::invokeMethod(&win, "on_sort", Q_ARG(int, other), Q_ARG(Qt::SortOrder, Qt::AscendingOrder)));
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        expected[i] = int(ResultRow::entryIdentity(tree->topLevelItem(i)).inode);
+    readOrder();
     for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        if (order == Qt::DescendingOrder && between == QLatin1String("row replaced")) {
+            // As many rows as before, the new one perhaps where the old one lay in memory; its
+            // keys are greater than every other, so that a rank left over would misplace it.
+            delete tree->takeTopLevelItem(40);
+            made.append({QStringLiteral("/srv/share/zz"), qint64(1) << 60, true, 1000, 1000000});
+            CmpWalkFileInfo record;
+            record.filePath = made.last().path;
+            record.fileSize = made.last().size;
+            record.createTime = record.modifyTime = QStringLiteral("24/01/01 12:00:00");
+            record.createMSecs = made.last().create;
+            record.modifyMSecs = made.last().modify;
+            record.entry = {1, quint64(made.size() - 1)};
+            tree->insertTopLevelItem(40, ResultRow::make(record));
+        } else if (order == Qt::DescendingOrder && between == QLatin1String("other column sorted")) {
+            QVERIFY(QMetaObject::invokeMethod(&win, "on_sort", Q_ARG(int, other),
+                                              Q_ARG(Qt::SortOrder, Qt::DescendingOrder)));
+        }
+        readOrder();
         QVERIFY(QMetaObject::invokeMethod(&win, "on_sort", Q_ARG(int, section), Q_ARG(Qt::SortOrder, order)));
         std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
             return order == Qt::AscendingOrder ? greater(made[a], made[b]) : greater(made[b], made[a]);

@@ -1,6 +1,7 @@
 #include "sortkeycache.h"
 
 #include "asciicase.h"
+#include "rankmemory.h"
 #include "qtreewidgetsortitem.h"
 #include "resultcolumn.h"
 #include "resultrow.h"
@@ -9,13 +10,15 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <vector>
 
+const SortKeyCache *SortKeyCache::s_current = nullptr;
+
 namespace {
-const SortKeyCache *s_current = nullptr;
 
 using PathRef = ResultRow::PathRef;
 
@@ -179,6 +182,45 @@ void rankMerged(const std::vector<AsciiEntry> &ascii, std::vector<OtherEntry> *o
     }
 }
 
+struct NumberEntry
+{
+    quint64 key;
+    int row;
+};
+
+// Puts entries in the order of their keys by a stable counting sort on each byte, the lowest
+// first; a byte that every key shares takes no pass. Keys of one column mostly differ in a few
+// bytes only (times a few years apart, sizes with their low bits clear), and a pass costs less
+// than a tenth of what a sort by comparisons took.
+void sortByKey(std::vector<NumberEntry> *entries)
+{
+    constexpr int BYTES = 8;
+    const size_t size = entries->size();
+    if (size < 2)
+        return;
+    std::vector<std::array<quint32, 256>> counts(BYTES);
+    for (const NumberEntry &entry : *entries) {
+        for (int byte = 0; byte < BYTES; ++byte)
+            ++counts[size_t(byte)][(entry.key >> (8 * byte)) & 255];
+    }
+    std::vector<NumberEntry> sorted(size);
+    for (int byte = 0; byte < BYTES; ++byte) {
+        std::array<quint32, 256> &next = counts[size_t(byte)];
+        const int shift = 8 * byte;
+        if (next[(entries->front().key >> shift) & 255] == size)
+            continue;
+        quint32 start = 0;
+        for (quint32 &slot : next) {
+            const quint32 count = slot;
+            slot = start;
+            start += count;
+        }
+        for (const NumberEntry &entry : *entries)
+            sorted[next[(entry.key >> shift) & 255]++] = entry;
+        entries->swap(sorted);
+    }
+}
+
 // Rows made here are sort items for sure; any other row is looked at.
 bool isSortItem(const QTreeWidgetItem *row)
 {
@@ -196,8 +238,9 @@ quint64 orderedBits(double number)
 }
 } // namespace
 
-SortKeyCache::SortKeyCache(const QTreeWidget *list, int column)
+SortKeyCache::SortKeyCache(const QTreeWidget *list, int column, RankMemory *memory)
     : m_column(column)
+    , m_memory(memory)
     , m_previous(s_current)
 {
     s_current = this;
@@ -207,9 +250,14 @@ SortKeyCache::SortKeyCache(const QTreeWidget *list, int column)
     m_rows.resize(size_t(list->topLevelItemCount()));
     for (size_t i = 0; i < m_rows.size(); ++i)
         m_rows[i] = list->topLevelItem(int(i));
-    m_isRanked = column == ResultColumn::Path ? rankPaths() : rankNumbers();
-    if (m_isRanked)
-        setRanks();
+    if (const std::vector<quint32> *kept = m_memory ? m_memory->ranks(column, m_rows) : nullptr) {
+        m_ranks = *kept;
+        m_hasRanks = true;
+        return;
+    }
+    m_hasRanks = column == ResultColumn::Path ? rankPaths() : rankNumbers();
+    if (m_hasRanks && m_memory)
+        m_memory->keep(column, m_rows, m_ranks);
 }
 
 SortKeyCache::~SortKeyCache()
@@ -217,13 +265,8 @@ SortKeyCache::~SortKeyCache()
     s_current = m_previous;
 }
 
-const SortKeyCache *SortKeyCache::current()
-{
-    return s_current;
-}
-
-// Row i + AHEAD is fetched, and the keys of the row half as far ahead, which was fetched by now.
-const QTreeWidgetItem *SortKeyCache::sortItemAt(int i) const
+// Row i + AHEAD is fetched, and the block of the row half as far ahead, which was fetched by now.
+const QTreeWidgetItem *SortKeyCache::sortItemAt(int i, bool blocks) const
 {
     const auto rows = m_rows.size();
     if (size_t(i + AHEAD) < rows) {
@@ -232,7 +275,7 @@ const QTreeWidgetItem *SortKeyCache::sortItemAt(int i) const
         __builtin_prefetch(row);
         __builtin_prefetch(row + 64);
     }
-    if (size_t(i + AHEAD / 2) < rows)
+    if (blocks && size_t(i + AHEAD / 2) < rows)
         ResultRow::prefetchKeys(m_rows[size_t(i + AHEAD / 2)]);
     const QTreeWidgetItem *row = m_rows[size_t(i)];
     return isSortItem(row) ? row : nullptr;
@@ -240,21 +283,17 @@ const QTreeWidgetItem *SortKeyCache::sortItemAt(int i) const
 
 bool SortKeyCache::rankNumbers()
 {
-    struct Entry
-    {
-        quint64 key;
-        int row;
-    };
     const int rows = int(m_rows.size());
-    std::vector<Entry> entries;
+    std::vector<NumberEntry> entries;
     entries.reserve(size_t(rows));
     for (int i = 0; i < rows; ++i) {
-        const QTreeWidgetItem *row = sortItemAt(i);
+        // The number keys are kept in the row itself.
+        const QTreeWidgetItem *row = sortItemAt(i, false);
         if (!row)
             return false;
         entries.push_back({keyOf(*row, m_column), i});
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.key < b.key; });
+    sortByKey(&entries);
     m_ranks.resize(static_cast<size_t>(rows));
     quint32 rank = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -277,7 +316,11 @@ bool SortKeyCache::rankPaths()
     std::vector<QVariant> held;
     std::vector<QString> converted;
     for (int i = 0; i < rows; ++i) {
-        const QTreeWidgetItem *row = sortItemAt(i);
+        if (i == 1) {
+            // Grown as it fills, the table was copied to new memory several times over.
+            folded.reserve((folded.size() + 8) * size_t(rows));
+        }
+        const QTreeWidgetItem *row = sortItemAt(i, true);
         if (!row)
             return false;
         PathRef ref;
@@ -321,18 +364,29 @@ bool SortKeyCache::rankPaths()
     return true;
 }
 
+void SortKeyCache::prepare(QTreeWidget *list, Qt::SortOrder order, bool mayMoveContents)
+{
+    if (!m_hasRanks)
+        return;
+    m_isArranged = mayMoveContents && arrange(list, order);
+    if (m_isArranged)
+        return;
+    setRanks();
+    m_isRanked = true;
+    // The list's sort moves the rows themselves.
+    if (m_memory)
+        m_memory->forget();
+}
+
 bool SortKeyCache::arrange(QTreeWidget *list, Qt::SortOrder order)
 {
-    if (!m_isRanked || int(m_rows.size()) != list->topLevelItemCount())
+    if (int(m_rows.size()) != list->topLevelItemCount())
         return false;
     const std::vector<int> from = RowArrangement::sortedOrder(m_ranks, order);
     if (!RowArrangement::arrange(list, m_rows, from))
         return false;
-    std::vector<quint32> arranged(m_ranks.size());
-    for (size_t i = 0; i < from.size(); ++i)
-        arranged[i] = m_ranks[size_t(from[i])];
-    m_ranks = std::move(arranged);
-    setRanks();
+    if (m_memory)
+        m_memory->followArrangement(from);
     return true;
 }
 

@@ -623,17 +623,23 @@ void TestResultList::sortOfManyRowsFollowsTheRelation_data()
     QTest::addColumn<int>("section");
     QTest::addColumn<bool>("beyondAscii");
     QTest::addColumn<QString>("between");
+    QTest::addColumn<int>("rows");
     for (const int section : {ResultColumn::Path, ResultColumn::Size, ResultColumn::Created, ResultColumn::Modified}) {
         for (const bool beyondAscii : {false, true}) {
             const QByteArray name = "section " + QByteArray::number(section)
                 + (beyondAscii ? ", some paths beyond ASCII" : ", ASCII paths");
-            QTest::newRow(name.constData()) << section << beyondAscii << QString();
+            QTest::newRow(name.constData()) << section << beyondAscii << QString() << 600;
         }
         // The ranks of the first click serve the second only while the rows hold the same files.
         for (const char *between : {"row replaced", "other column sorted"}) {
             const QByteArray name = "section " + QByteArray::number(section) + ", " + between + " between the clicks";
-            QTest::newRow(name.constData()) << section << false << QString::fromLatin1(between);
+            QTest::newRow(name.constData()) << section << false << QString::fromLatin1(between) << 600;
         }
+    }
+    // Enough paths to be read and put in order on several threads, where the processors allow.
+    for (const bool beyondAscii : {false, true}) {
+        QTest::newRow(beyondAscii ? "section 0, 40000 paths, some beyond ASCII" : "section 0, 40000 ASCII paths")
+            << int(ResultColumn::Path) << beyondAscii << QString() << 40000;
     }
 }
 
@@ -645,6 +651,7 @@ void TestResultList::sortOfManyRowsFollowsTheRelation()
     QFETCH(int, section);
     QFETCH(bool, beyondAscii);
     QFETCH(QString, between);
+    QFETCH(int, rows);
 
     QRandomGenerator random(section * 2 + int(beyondAscii) + 1);
     const QStringList parts{QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("b"), QStringLiteral("src/"),
@@ -661,7 +668,7 @@ void TestResultList::sortOfManyRowsFollowsTheRelation()
         qint64 modify;
     };
     QVector<Made> made;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < rows; ++i) {
         QString path = QStringLiteral("/srv/share/");
         const int pieces = random.bounded(1, 9);
         for (int p = 0; p < pieces; ++p) {
@@ -687,6 +694,8 @@ void TestResultList::sortOfManyRowsFollowsTheRelation()
         deliver(&win, record);
     }
     deliver(&win, endMarker());
+    // A long backlog becomes rows in slices after the end marker.
+    QTRY_COMPARE(tree->topLevelItemCount(), made.size());
     QCOMPARE(tree->topLevelItemCount(), made.size());
 
     const auto greater = [section](const Made &a, const Made &b) {

@@ -9,11 +9,15 @@
 
 #include <QTreeWidget>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <thread>
 #include <vector>
 
 const SortKeyCache *SortKeyCache::s_current = nullptr;
@@ -28,6 +32,11 @@ constexpr int DIGIT_BYTES = 7;
 // Rows, or paths, ahead of the one being read whose memory is asked for: a pass over a long
 // list then waits for memory once, not once per row.
 constexpr int AHEAD = 32;
+// Paths that are put in order on several threads, at most this many, from this many paths on.
+constexpr int MAX_THREADS = 4;
+constexpr std::ptrdiff_t PARALLEL_PATHS = 16384;
+// The runs split before the threads start, at most: each split is a pass over its run.
+constexpr int MAX_SPLITS = 16;
 
 // A path held as a QVariant, read in place where it holds one of the two forms rows keep.
 PathRef refOf(const QVariant &path, std::vector<QString> *converted)
@@ -117,10 +126,12 @@ int sharedBytes(const AsciiEntry *begin, const AsciiEntry *end, int from)
     return std::max(shared, from);
 }
 
-// Puts case-folded ASCII paths in order seven bytes at a time past what a run shares: most
-// comparisons settle on one number, each path's bytes are read once per step, and runs soon
-// fit in the processor's caches. Equal paths end up next to each other, marked.
-void sortAsciiPaths(AsciiEntry *begin, AsciiEntry *end, int from)
+// One step of putting case-folded ASCII paths in order seven bytes at a time past what a run
+// shares: most comparisons settle on one number, each path's bytes are read once per step, and
+// runs soon fit in the processor's caches. Runs of paths equal so far that go on are handed to
+// `goOn` with the byte they go on from; equal paths end up next to each other, marked.
+template<typename GoOn>
+void orderByDigit(AsciiEntry *begin, AsciiEntry *end, int from, GoOn goOn)
 {
     if (end - begin < 2)
         return;
@@ -141,7 +152,7 @@ void sortAsciiPaths(AsciiEntry *begin, AsciiEntry *end, int from)
                 return entry.size > at + DIGIT_BYTES;
             });
             if (goesOn) {
-                sortAsciiPaths(run, runEnd, at + DIGIT_BYTES);
+                goOn(run, runEnd, at + DIGIT_BYTES);
             } else {
                 for (AsciiEntry *same = run + 1; same != runEnd; ++same)
                     same->isSameAsPrevious = true;
@@ -149,6 +160,73 @@ void sortAsciiPaths(AsciiEntry *begin, AsciiEntry *end, int from)
         }
         run = runEnd;
     }
+}
+
+void sortAsciiPaths(AsciiEntry *begin, AsciiEntry *end, int from)
+{
+    orderByDigit(begin, end, from, sortAsciiPaths);
+}
+
+// The processors this thread may run on, at most MAX_THREADS.
+int threadsToUse()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return 1;
+    return std::max(1, std::min(CPU_COUNT(&allowed), MAX_THREADS));
+}
+
+// Runs work(0) to work(threads - 1), each but the first on a thread of its own, and waits for
+// them all.
+template<typename Work>
+void onThreads(int threads, Work work)
+{
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; ++i)
+        helpers.emplace_back(work, i);
+    work(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+}
+
+// As sortAsciiPaths, on several threads where there are many paths. The largest runs are split
+// here first, until none holds more than a small part of the paths (or enough splits were
+// made); the threads then take the runs, the largest first. Each thread reorders the entries of
+// its own runs only, and the folded paths are only read.
+void sortAsciiPathsInParallel(AsciiEntry *begin, AsciiEntry *end)
+{
+    const std::ptrdiff_t paths = end - begin;
+    const int threads = paths >= PARALLEL_PATHS ? threadsToUse() : 1;
+    if (threads < 2) {
+        sortAsciiPaths(begin, end, 0);
+        return;
+    }
+    struct Run
+    {
+        AsciiEntry *begin;
+        AsciiEntry *end;
+        int from;
+        std::ptrdiff_t size() const { return end - begin; }
+    };
+    std::vector<Run> runs{{begin, end, 0}};
+    const auto isLarger = [](const Run &a, const Run &b) { return a.size() > b.size(); };
+    for (int split = 0; split < MAX_SPLITS && !runs.empty(); ++split) {
+        const auto largest = std::min_element(runs.begin(), runs.end(), isLarger);
+        if (largest->size() * threads * 4 <= paths)
+            break;
+        const Run run = *largest;
+        *largest = runs.back();
+        runs.pop_back();
+        orderByDigit(run.begin, run.end, run.from,
+                     [&runs](AsciiEntry *first, AsciiEntry *last, int from) { runs.push_back({first, last, from}); });
+    }
+    std::sort(runs.begin(), runs.end(), isLarger);
+    std::atomic<size_t> next{0};
+    onThreads(threads, [&runs, &next](int) {
+        for (size_t i = next++; i < runs.size(); i = next++)
+            sortAsciiPaths(runs[i].begin, runs[i].end, runs[i].from);
+    });
 }
 
 // Ranks a list that holds other paths besides ASCII ones: those are put in order as they
@@ -304,51 +382,95 @@ bool SortKeyCache::rankNumbers()
     return true;
 }
 
-bool SortKeyCache::rankPaths()
+// What a pass over some of the rows gathered of their paths.
+struct SortKeyCache::GatheredPaths
 {
-    const int rows = int(m_rows.size());
-    std::vector<AsciiEntry> ascii;
-    std::vector<OtherEntry> other;
-    ascii.reserve(size_t(rows));
     // The case-folded ASCII paths, one after the other; entries hold offsets until it is full.
     std::vector<char> folded;
+    std::vector<AsciiEntry> ascii;
+    std::vector<OtherEntry> other;
     // Paths that rows do not keep in place; reserved so that references into them stay valid.
     std::vector<QVariant> held;
     std::vector<QString> converted;
-    for (int i = 0; i < rows; ++i) {
-        if (i == 1) {
+};
+
+bool SortKeyCache::gatherPaths(int first, int last, bool mayHold, GatheredPaths *out) const
+{
+    out->ascii.reserve(size_t(last - first));
+    for (int i = first; i < last; ++i) {
+        if (i == first + 1) {
             // Grown as it fills, the table was copied to new memory several times over.
-            folded.reserve((folded.size() + 8) * size_t(rows));
+            out->folded.reserve((out->folded.size() + 8) * size_t(last - first));
         }
         const QTreeWidgetItem *row = sortItemAt(i, true);
         if (!row)
             return false;
         PathRef ref;
         if (!ResultRow::pathRef(row, &ref)) {
-            if (held.empty()) {
-                held.reserve(size_t(rows));
-                converted.reserve(size_t(rows));
+            if (!mayHold)
+                return false;
+            if (out->held.empty()) {
+                out->held.reserve(size_t(last - first));
+                out->converted.reserve(size_t(last - first));
             }
-            held.push_back(row->data(ResultColumn::Path, Qt::ToolTipRole));
-            ref = refOf(held.back(), &converted);
+            out->held.push_back(row->data(ResultColumn::Path, Qt::ToolTipRole));
+            ref = refOf(out->held.back(), &out->converted);
         }
         const bool isAscii = ref.latin1 && std::all_of(ref.latin1, ref.latin1 + ref.size, [](char c) {
             return uchar(c) < 0x80;
         });
         if (!isAscii) {
-            other.push_back({ref, i});
+            out->other.push_back({ref, i});
             continue;
         }
-        const auto at = std::ptrdiff_t(folded.size());
-        folded.resize(folded.size() + size_t(ref.size));
-        std::transform(ref.latin1, ref.latin1 + ref.size, folded.begin() + at, [](char c) {
+        const auto at = std::ptrdiff_t(out->folded.size());
+        out->folded.resize(out->folded.size() + size_t(ref.size));
+        std::transform(ref.latin1, ref.latin1 + ref.size, out->folded.begin() + at, [](char c) {
             return lowerAscii(c);
         });
-        ascii.push_back({0, reinterpret_cast<const char *>(at), ref.size, i, false});
+        out->ascii.push_back({0, reinterpret_cast<const char *>(at), ref.size, i, false});
     }
-    for (AsciiEntry &entry : ascii)
-        entry.bytes = folded.data() + reinterpret_cast<std::ptrdiff_t>(entry.bytes);
-    sortAsciiPaths(ascii.data(), ascii.data() + ascii.size(), 0);
+    for (AsciiEntry &entry : out->ascii)
+        entry.bytes = out->folded.data() + reinterpret_cast<std::ptrdiff_t>(entry.bytes);
+    return true;
+}
+
+bool SortKeyCache::rankPaths()
+{
+    const int rows = int(m_rows.size());
+    // Reading each row's path waits on memory: several threads wait at once. They read the
+    // rows and their blocks only, and only rows that keep their paths in place; a list that
+    // holds other rows is read here.
+    const int threads = rows >= PARALLEL_PATHS ? threadsToUse() : 1;
+    std::vector<GatheredPaths> parts(static_cast<size_t>(threads));
+    bool isGathered = false;
+    if (threads > 1) {
+        std::vector<char> isComplete(static_cast<size_t>(threads));
+        onThreads(threads, [&](int part) {
+            isComplete[size_t(part)] = gatherPaths(int(qint64(rows) * part / threads),
+                                                   int(qint64(rows) * (part + 1) / threads), false, &parts[size_t(part)]);
+        });
+        isGathered = std::all_of(isComplete.begin(), isComplete.end(), [](char complete) { return complete; });
+    }
+    if (!isGathered) {
+        parts.assign(1, GatheredPaths());
+        if (!gatherPaths(0, rows, true, &parts[0]))
+            return false;
+    }
+    std::vector<AsciiEntry> ascii;
+    std::vector<OtherEntry> other;
+    if (parts.size() == 1) {
+        ascii.swap(parts[0].ascii);
+        other.swap(parts[0].other);
+    } else {
+        ascii.reserve(size_t(rows));
+        for (GatheredPaths &part : parts) {
+            ascii.insert(ascii.end(), part.ascii.begin(), part.ascii.end());
+            other.insert(other.end(), part.other.begin(), part.other.end());
+            part.ascii = {};
+        }
+    }
+    sortAsciiPathsInParallel(ascii.data(), ascii.data() + ascii.size());
 
     m_ranks.resize(static_cast<size_t>(rows));
     if (other.empty()) {

@@ -52,6 +52,11 @@ private:
     // False, ranking nothing, when a row of the list is not a sort item.
     bool rankNumbers();
     bool rankPaths();
+    struct GatheredPaths;
+    // Reads the paths of rows first to last - 1, case-folding the ASCII ones. False for a row
+    // that is no sort item, and without `mayHold`, for a row that does not keep its path in
+    // place, whose path is a value to hold.
+    bool gatherPaths(int first, int last, bool mayHold, GatheredPaths *out) const;
     // Row i with the rows ahead of it asked for, and with `blocks`, the blocks that keep their
     // paths; null for a row that is no sort item.
     const QTreeWidgetItem *sortItemAt(int i, bool blocks) const;

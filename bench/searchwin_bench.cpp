@@ -77,7 +77,11 @@ public:
         QObject::connect(win, &FileSearchWin::s_walkFile, win, [this] { m_requestSent = steadyNsecs(); },
                          Qt::DirectConnection);
         // Direct: stamped in the worker thread as the record is emitted, before it is queued.
-        QObject::connect(win->searchWorker(), &SearchFileData::s_foundFile, win->searchWorker(),
+        // Slots run in the order of their connections, so the window's own connection is made
+        // again after this one: stamped after the post, a record could be painted before it.
+        SearchFileData *worker = win->searchWorker();
+        QObject::disconnect(worker, &SearchFileData::s_foundFile, win, nullptr);
+        QObject::connect(worker, &SearchFileData::s_foundFile, worker,
                          [this](CmpWalkFileInfo *record) {
                              qint64 none = 0;
                              if (record->fileSize != -1)
@@ -86,6 +90,9 @@ public:
                                  m_endMarker = steadyNsecs();
                          },
                          Qt::DirectConnection);
+        // Queued, as the window connects it.
+        QObject::connect(worker, SIGNAL(s_foundFile(CmpWalkFileInfo *)), win,
+                         SLOT(on_foundFile(CmpWalkFileInfo *)), Qt::QueuedConnection);
     }
     void arm()
     {
@@ -273,10 +280,20 @@ double walkAlone(const QString &root, int *found)
     return timer.nsecsElapsed() / 1e9;
 }
 
-// The walk in its own thread with each record queued to this (GUI) thread, which only frees it:
-// what a search costs at least while the records cross one call each. With `restUsecs` the GUI
-// thread does not wait for each record but rests that long between passes.
-double walkQueued(const QString &root, unsigned long restUsecs = 0)
+// How the GUI thread takes the records that the walk queues to it, one call each.
+enum class Delivery {
+    // Woken for every record, which it frees at once.
+    Woken,
+    // Resting 1 ms between passes, as the window's wait does; each record freed at once.
+    RestingFreed,
+    // Resting the same, the records held and freed after the end marker, as the window does:
+    // what delivering the records costs by itself, the floor of any search.
+    RestingHeld,
+};
+
+// The walk in its own thread with each record queued to this (GUI) thread, which does nothing
+// else with it: what a search costs at least while the records cross one call each.
+double walkQueued(const QString &root, Delivery delivery)
 {
     QThread thread;
     thread.start();
@@ -286,14 +303,19 @@ double walkQueued(const QString &root, unsigned long restUsecs = 0)
     QEventLoop loop;
     QObject receiver;
     bool ended = false;
+    QVector<CmpWalkFileInfo *> held;
+    const bool isHeld = delivery == Delivery::RestingHeld;
     // Queued: records cross from the worker thread to this one, as they do to the window.
     QObject::connect(worker, &SearchFileData::s_foundFile, &receiver,
-                     [&loop, &ended](CmpWalkFileInfo *record) {
+                     [&loop, &ended, &held, isHeld](CmpWalkFileInfo *record) {
                          if (record->fileSize == -1) {
                              ended = true;
                              loop.quit();
                          }
-                         delete record;
+                         if (isHeld && !ended)
+                             held.append(record);
+                         else
+                             delete record;
                      },
                      Qt::QueuedConnection);
     QElapsedTimer timer;
@@ -305,16 +327,17 @@ double walkQueued(const QString &root, unsigned long restUsecs = 0)
             worker->walk(txtRequest(root));
         },
         Qt::QueuedConnection);
-    if (restUsecs == 0) {
+    if (delivery == Delivery::Woken) {
         loop.exec();
     } else {
         while (!ended) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             if (!ended)
-                QThread::usleep(restUsecs);
+                QThread::usleep(1000);
         }
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
+    qDeleteAll(held);
     QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
     thread.quit();
     thread.wait();
@@ -339,6 +362,68 @@ void feed(FileSearchWin *win, int count, double seconds)
         // Queued: the feeder thread hands records to the GUI thread, as the worker's signal does.
         QMetaObject::invokeMethod(win, "on_foundFile", Qt::QueuedConnection, Q_ARG(CmpWalkFileInfo *, record));
     }
+}
+
+void printRunOrder(const char *what, const QList<double> &seconds)
+{
+    std::printf("%s, in run order:", what);
+    for (const double value : seconds)
+        std::printf(" %.3f", value);
+    std::printf(" s\n");
+}
+
+// A ratio's median over each run's own pair and its range; the walk alone moves by up to 2x
+// within one invocation on a shared machine, and a pair taken in the same run is steadier than
+// a ratio of medians.
+struct PairedRatio
+{
+    double median;
+    double low;
+    double high;
+};
+
+PairedRatio pairedRatio(const QList<double> &numerators, const QList<double> &denominators)
+{
+    const QList<double> ratios = pairRatios(numerators, denominators);
+    return {median(ratios), minimum(ratios), maximum(ratios)};
+}
+
+// The whole search against the walk alone, and against the same records delivered one queued
+// call each to a resting GUI thread that holds them (what the one-call-per-record contract costs
+// the walk by itself): the first is the target, the second the window's own part beyond that
+// delivery.
+void printWholeSearchVerdict(const QList<double> &searches, const QList<double> &walks,
+                             const QList<double> &delivered, const QList<double> &deliveredFreed)
+{
+    constexpr double SEARCH_PER_WALK = 1.25;
+    constexpr double SEARCH_PER_DELIVERY = 1.10;
+    const double search = median(searches);
+    const double walk = median(walks);
+    const double delivery = median(delivered);
+    const PairedRatio overWalk = pairedRatio(searches, walks);
+    const PairedRatio deliveryOverWalk = pairedRatio(delivered, walks);
+    const PairedRatio overDelivery = pairedRatio(searches, delivered);
+    const PairedRatio overDeliveryFreed = pairedRatio(searches, deliveredFreed);
+    const bool isWithinWalk = search / walk <= SEARCH_PER_WALK;
+    const bool isWithinDelivery = overDelivery.median <= SEARCH_PER_DELIVERY;
+    std::printf("the queued delivery alone / walk: %.2f [%.2f-%.2f over the runs' own pairs], ratio of medians %.2f "
+                "(%.1f ms for the records' queued calls)\n",
+                deliveryOverWalk.median, deliveryOverWalk.low, deliveryOverWalk.high, delivery / walk,
+                (delivery - walk) * 1000);
+    std::printf("search / walk: ratio of medians %.2f; %.2f [%.2f-%.2f over the runs' own pairs] "
+                "(target: at most %.2f: %s)\n",
+                search / walk, overWalk.median, overWalk.low, overWalk.high, SEARCH_PER_WALK,
+                isWithinWalk ? "met" : "MISSED");
+    std::printf("search / the queued delivery alone: %.2f [%.2f-%.2f over the runs' own pairs], ratio of medians "
+                "%.2f; the window beyond the delivery %.1f ms (target: at most %.2f: %s); against the delivery "
+                "with each record freed at once %.2f [%.2f-%.2f]\n",
+                overDelivery.median, overDelivery.low, overDelivery.high, search / delivery,
+                (search - delivery) * 1000, SEARCH_PER_DELIVERY, isWithinDelivery ? "met" : "MISSED",
+                overDeliveryFreed.median, overDeliveryFreed.low, overDeliveryFreed.high);
+    const char *verdict = isWithinWalk ? "met"
+        : isWithinDelivery             ? "MISSED against the walk alone; the rest is the queued delivery"
+                                       : "MISSED";
+    std::printf("the whole search: %s\n", verdict);
 }
 
 void prepare(FileSearchWin &win, const QString &dir)
@@ -385,7 +470,7 @@ int main(int argc, char *argv[])
                     qPrintable(g_suffix), qPrintable(root), runs);
     }
 
-    QList<double> walks, queued, rested, searches, firstRows, heads, walksInSearch, tails;
+    QList<double> walks, queued, rested, held, searches, guiCpus, firstRows, heads, walksInSearch, tails;
     int found = 0;
     FileSearchWin win;
     win.searchWorker()->setListAheadEnabled(g_listAhead);
@@ -408,14 +493,17 @@ int main(int argc, char *argv[])
         walks << walkAlone(root, &found);
         // A user's next click comes after the last list has been laid out and painted.
         QTest::qWait(300);
-        queued << walkQueued(root);
-        rested << walkQueued(root, 1000);
+        queued << walkQueued(root, Delivery::Woken);
+        rested << walkQueued(root, Delivery::RestingFreed);
+        held << walkQueued(root, Delivery::RestingHeld);
         QElapsedTimer timer;
         firstRow.arm();
         app.events.start();
         timer.start();
+        const double cpuAtClick = threadCpuSeconds();
         clickSearch(&win); // returns once the status text is up
         searches << timer.nsecsElapsed() / 1e9;
+        guiCpus << (threadCpuSeconds() - cpuAtClick) * 1000;
         double head = 0, walkInSearch = 0, tail = 0;
         firstRow.phases(&head, &walkInSearch, &tail);
         heads << head;
@@ -441,20 +529,18 @@ int main(int argc, char *argv[])
     const double settleCpu = threadCpuSeconds() - settleStart;
     const double walk = median(walks);
     const double search = median(searches);
-    std::printf("searches, in run order:  ");
-    for (const double seconds : qAsConst(searches))
-        std::printf(" %.3f", seconds);
-    std::printf(" s\n");
-    std::printf("walks alone, in run order:");
-    for (const double seconds : qAsConst(walks))
-        std::printf(" %.3f", seconds);
-    std::printf(" s\n");
+    printRunOrder("searches", searches);
+    printRunOrder("walks alone", walks);
+    printRunOrder("records queued, held", held);
     std::printf("walk alone:               %8.3f s (%d records)\n", walk, found);
-    std::printf("walk, records queued:     %8.3f s (each freed by the GUI thread)\n", median(queued));
-    std::printf("the same, GUI resting:    %8.3f s (1 ms between passes)\n", median(rested));
+    std::printf("walk, records queued:     %8.3f s (the GUI thread woken for each, which it frees)\n",
+                median(queued));
+    std::printf("the same, GUI resting:    %8.3f s (1 ms between passes, each record freed at once)\n",
+                median(rested));
+    std::printf("the same, records held:   %8.3f s (resting, the records freed after the end marker, as the "
+                "window does: the queued delivery alone)\n",
+                median(held));
     std::printf("search to status text:    %8.3f s (%d rows)\n", search, list->topLevelItemCount());
-    std::printf("ratio search / walk:      %8.2f\n", search / walk);
-    std::printf("ratio search / queued:    %8.2f\n", search / median(queued));
     std::printf("search, by phase: click to request sent %.1f ms [%.1f-%.1f]; the walk inside the search "
                 "%.1f ms [%.1f-%.1f] (%.2fx the walk alone); its end marker to the status text %.1f ms [%.1f-%.1f]\n",
                 median(heads), minimum(heads), maximum(heads), median(walksInSearch), minimum(walksInSearch),
@@ -465,16 +551,10 @@ int main(int argc, char *argv[])
     for (const double ms : qAsConst(firstRows))
         std::printf(" %.1f", ms);
     std::printf(" ms (target: at most 16 ms: %s)\n", median(firstRows) >= 0 && median(firstRows) <= 16 ? "met" : "MISSED");
-    std::printf("search / walk: median %.2f [%.2f-%.2f over the runs' own pairs] (target: at most 1.25: %s)\n",
-                search / walk, minimum(pairRatios(searches, walks)), maximum(pairRatios(searches, walks)),
-                search / walk <= 1.25 ? "met" : "MISSED");
-    // The window's own share: the search against the same records delivered to a GUI thread that
-    // only frees them, run by run (the delivery that one queued call per record costs the walk).
-    const QList<double> overDelivery = pairRatios(searches, rested);
-    std::printf("search / the same delivered to a resting GUI thread: median of the runs' own pairs %.2f "
-                "[%.2f-%.2f]; search / walk, median of the runs' own pairs %.2f\n",
-                median(overDelivery), minimum(overDelivery), maximum(overDelivery),
-                median(pairRatios(searches, walks)));
+    std::printf("GUI thread CPU from the click to the status text: median %.1f ms [%.1f-%.1f] (beside the walk "
+                "wherever they do not share cores)\n",
+                median(guiCpus), minimum(guiCpus), maximum(guiCpus));
+    printWholeSearchVerdict(searches, walks, held, rested);
     std::printf("GUI thread CPU in the 300 ms after the status text: %.3f s\n", settleCpu);
 
     // A walk that finds nothing, held for a few seconds: the wait should sleep, not poll.

@@ -104,15 +104,15 @@ void ResultFeed::restIfStreaming(quint64 takenBefore)
     // and each wake-up costs the walk a system call and a hand-over of the event queue's lock.
     if (m_recordsTaken == takenBefore)
         return;
+    m_discardedRows.holdBack();
     // The rest goes first to the work that would otherwise hold the GUI thread for milliseconds
     // at a stretch, so that it is never long away from the walk's end marker: the rows of what
-    // has come, the first rows' measures, the previous list's rows.
+    // has come, the first rows' measures.
     QElapsedTimer rest;
     rest.start();
     if (!m_isWalkEnded) {
         makePendingRows(STREAM_REST_NSECS);
         measureAhead(STREAM_REST_NSECS - rest.nsecsElapsed());
-        m_discardedRows.freeFor(STREAM_REST_NSECS - rest.nsecsElapsed());
     }
     const qint64 left = STREAM_REST_NSECS - rest.nsecsElapsed();
     if (left > 0)
@@ -206,6 +206,11 @@ void ResultFeed::measureAhead(qint64 budgetNsecs)
 
 bool ResultFeed::flush()
 {
+    // The previous list's rows are freed once the outcome is reported: freed beside the walk,
+    // they took CPU time from it wherever the two share cores, and freed after its end they
+    // delayed the outcome.
+    if (!m_isOutcomeReported)
+        m_discardedRows.holdBack();
     // The hand-over started the view's relayout of the whole list, which is due at once: this
     // call comes in the same pass, right after it, and leaves the next slice, or the end of the
     // search with its sizing of the sections, to a pass of its own.

@@ -16,12 +16,12 @@ constexpr int ROWS_PER_CLOCK_READ = 256;
 // Rows ahead of the one being freed whose memory is asked for.
 constexpr size_t AHEAD = 16;
 constexpr int LARGE_BLOCK = 4096;
-// The first slice waits a moment: a search empties the list as it starts, and the first rows
-// of its walk go in and show before the old ones are freed.
+// The first slice waits a moment, and a search holds it back for as long again at each of its
+// passes: the first rows of its walk go in and show before the old ones are freed.
 constexpr int FIRST_SLICE_DELAY_MS = 50;
-// At most this many rows are put in the order of their addresses in a piece that freeFor() is
-// given.
-constexpr int ROWS_SORTED_IN_PIECE = 20000;
+// A long search holds the old rows back no longer than this after they left their list: their
+// memory is not kept for the whole of a slow walk.
+constexpr qint64 LONGEST_HOLD_MS = 1000;
 } // namespace
 
 RowDisposal::RowDisposal(QObject *parent)
@@ -69,18 +69,14 @@ void RowDisposal::dispose(const QList<QTreeWidgetItem *> &rows)
     // Rows taken in now have their files freed with the rows themselves.
     m_byFile.clear();
     m_filesReleased = 0;
+    m_sinceDisposed.start();
     if (!m_timer.isActive())
         m_timer.start(FIRST_SLICE_DELAY_MS, this);
 }
 
-void RowDisposal::freeFor(qint64 nsecs)
+void RowDisposal::holdBack()
 {
-    // Ordering a long list takes longer than a rest; a slice of the timer does that.
-    const bool isOrdered = !m_byFile.empty() || m_filesReleased > 0;
-    if (m_rows.isEmpty() || nsecs <= 0 || (!isOrdered && m_rows.size() > ROWS_SORTED_IN_PIECE))
-        return;
-    freeSlice(nsecs);
-    if (!m_rows.isEmpty())
+    if (!m_rows.isEmpty() && m_sinceDisposed.isValid() && m_sinceDisposed.elapsed() < LONGEST_HOLD_MS)
         m_timer.start(FIRST_SLICE_DELAY_MS, this);
 }
 

@@ -2,13 +2,12 @@
 #define ROWDISPOSAL_H
 
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 
 #include <utility>
 #include <vector>
-
-class QElapsedTimer;
 
 class QTreeWidgetItem;
 
@@ -23,9 +22,10 @@ public:
 
     // Takes ownership of rows that belong to no list.
     void dispose(const QList<QTreeWidgetItem *> &rows);
-    // Frees rows for about `nsecs` now, and holds back the next slice of its own: while a search
-    // streams rows in, the rests between its passes free the old rows in short pieces.
-    void freeFor(qint64 nsecs);
+    // Holds back the next slice for a while: a search is streaming rows in or finishing, and its
+    // rows and outcome come first. Each call starts the wait again, up to about a second after
+    // the last rows were taken in.
+    void holdBack();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -45,6 +45,8 @@ private:
     std::vector<std::pair<quintptr, QTreeWidgetItem *>> m_byFile;
     size_t m_filesReleased = 0;
     QBasicTimer m_timer;
+    // Since rows were last taken in.
+    QElapsedTimer m_sinceDisposed;
 };
 
 #endif

@@ -33,7 +33,6 @@
 #include <atomic>
 #include <limits>
 #include <memory>
-#include <numeric>
 #include <thread>
 
 namespace {
@@ -624,12 +623,24 @@ void TestResultList::sortOfManyRowsFollowsTheRelation_data()
 {
     QTest::addColumn<int>("section");
     QTest::addColumn<bool>("beyondAscii");
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<int>("rows");
     for (const int section : {ResultColumn::Path, ResultColumn::Size, ResultColumn::Created, ResultColumn::Modified}) {
         for (const bool beyondAscii : {false, true}) {
             const QByteArray name = "section " + QByteArray::number(section)
                 + (beyondAscii ? ", some paths beyond ASCII" : ", ASCII paths");
-            QTest::newRow(name.constData()) << section << beyondAscii;
+            QTest::newRow(name.constData()) << section << beyondAscii << QString() << 600;
         }
+        // The ranks of the first click serve the second only while the rows hold the same files.
+        for (const char *between : {"row replaced", "other column sorted"}) {
+            const QByteArray name = "section " + QByteArray::number(section) + ", " + between + " between the clicks";
+            QTest::newRow(name.constData()) << section << false << QString::fromLatin1(between) << 600;
+        }
+    }
+    // Enough paths to be read and put in order on several threads, where the processors allow.
+    for (const bool beyondAscii : {false, true}) {
+        QTest::newRow(beyondAscii ? "section 0, 40000 paths, some beyond ASCII" : "section 0, 40000 ASCII paths")
+            << int(ResultColumn::Path) << beyondAscii << QString() << 40000;
     }
 }
 
@@ -640,6 +651,8 @@ void TestResultList::sortOfManyRowsFollowsTheRelation()
 {
     QFETCH(int, section);
     QFETCH(bool, beyondAscii);
+    QFETCH(QString, between);
+    QFETCH(int, rows);
 
     QRandomGenerator random(section * 2 + int(beyondAscii) + 1);
     const QStringList parts{QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("b"), QStringLiteral("src/"),
@@ -656,7 +669,7 @@ void TestResultList::sortOfManyRowsFollowsTheRelation()
         qint64 modify;
     };
     QVector<Made> made;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < rows; ++i) {
         QString path = QStringLiteral("/srv/share/");
         const int pieces = random.bounded(1, 9);
         for (int p = 0; p < pieces; ++p) {
@@ -682,6 +695,8 @@ void TestResultList::sortOfManyRowsFollowsTheRelation()
         deliver(&win, record);
     }
     deliver(&win, endMarker());
+    // A long backlog becomes rows in slices after the end marker.
+    QTRY_COMPARE(tree->topLevelItemCount(), made.size());
     QCOMPARE(tree->topLevelItemCount(), made.size());
 
     const auto greater = [section](const Made &a, const Made &b) {
@@ -697,14 +712,35 @@ void TestResultList::sortOfManyRowsFollowsTheRelation()
             return a.modify > b.modify;
         }
     };
-    QVector<int> expected(made.size());
-    std::iota(expected.begin(), expected.end(), 0);
+    QVector<int> expected;
+    const auto readOrder = [tree, &expected] {
+        expected.clear();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            expected << int(ResultRow::entryIdentity(tree->topLevelItem(i)).inode);
+    };
     // A different order first, so that each sort starts from a shuffled list.
     const int other = section == ResultColumn::Modified ? ResultColumn::Path : section + 1;
     QVERIFY(QMetaObject::invokeMethod(&win, "on_sort", Q_ARG(int, other), Q_ARG(Qt::SortOrder, Qt::AscendingOrder)));
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        expected[i] = int(ResultRow::entryIdentity(tree->topLevelItem(i)).inode);
+    readOrder();
     for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        if (order == Qt::DescendingOrder && between == QLatin1String("row replaced")) {
+            // As many rows as before, the new one perhaps where the old one lay in memory; its
+            // keys are greater than every other, so that a rank left over would misplace it.
+            delete tree->takeTopLevelItem(40);
+            made.append({QStringLiteral("/srv/share/zz"), qint64(1) << 60, true, 1000, 1000000});
+            CmpWalkFileInfo record;
+            record.filePath = made.last().path;
+            record.fileSize = made.last().size;
+            record.createTime = record.modifyTime = QStringLiteral("24/01/01 12:00:00");
+            record.createMSecs = made.last().create;
+            record.modifyMSecs = made.last().modify;
+            record.entry = {1, quint64(made.size() - 1)};
+            tree->insertTopLevelItem(40, ResultRow::make(record));
+        } else if (order == Qt::DescendingOrder && between == QLatin1String("other column sorted")) {
+            QVERIFY(QMetaObject::invokeMethod(&win, "on_sort", Q_ARG(int, other),
+                                              Q_ARG(Qt::SortOrder, Qt::DescendingOrder)));
+        }
+        readOrder();
         QVERIFY(QMetaObject::invokeMethod(&win, "on_sort", Q_ARG(int, section), Q_ARG(Qt::SortOrder, order)));
         std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
             return order == Qt::AscendingOrder ? greater(made[a], made[b]) : greater(made[b], made[a]);

@@ -8,6 +8,7 @@
 #include "plaintooltip.h"
 #include "progresswin.h"
 #include "qtreewidgetsortitem.h"
+#include "rankmemory.h"
 #include "resultcolumn.h"
 #include "resultdrag.h"
 #include "resultfeed.h"
@@ -142,6 +143,7 @@ FileSearchWin::FileSearchWin(QWidget *parent)
     ui.treeWidget->header()->setSectionsClickable(true);
     connect(ui.treeWidget->header(), SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
             SLOT(on_sort(int, Qt::SortOrder)));
+    m_rankMemory = new RankMemory(ui.treeWidget);
 
     // Enter in a text, number or time field searches as "Search" does. Its returnPressed() is no
     // trigger: a drop onto the directory field emits it too, and must only change the text.
@@ -387,12 +389,11 @@ void FileSearchWin::on_sort(int logicalIndex, Qt::SortOrder order)
     disconnect(header, SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,
                SLOT(on_sort(int, Qt::SortOrder)));
     {
-        SortKeyCache keys(ui.treeWidget, logicalIndex);
+        SortKeyCache keys(ui.treeWidget, logicalIndex, m_rankMemory);
         // The files' contents move between the rows, and the list's own sort then finds them in
         // order. A deletion keeps its rows across event-loop passes and writes each file's
         // outcome into its row: while one runs, the rows themselves move with their files.
-        if (m_work->kind() != RunningWork::Deleting)
-            keys.arrange(ui.treeWidget, order);
+        keys.prepare(ui.treeWidget, order, m_work->kind() != RunningWork::Deleting);
         ui.treeWidget->sortItems(logicalIndex, order);
     }
     connect(header, SIGNAL(sortIndicatorChanged(int, Qt::SortOrder)), this,

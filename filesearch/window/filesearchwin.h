@@ -16,6 +16,7 @@
 class QMenu;
 class QThread;
 class QTreeWidgetItem;
+class RankMemory;
 class ResultFeed;
 class RunningWork;
 class SearchFileData;
@@ -86,6 +87,8 @@ private:
     // flush serves both.
     QTimer m_flushTimer;
     std::unique_ptr<ResultFeed> m_resultFeed;
+    // Owned by the list.
+    RankMemory *m_rankMemory = nullptr;
     ProgressRelay m_progressRelay{m_flushTimer};
 
     static QStringList s_fileNameReHistroy;

@@ -27,7 +27,9 @@ bool QTreeWidgetSortItem::operator<(const QTreeWidgetItem &other) const
     if (column < ResultColumn::Path || column > ResultColumn::Modified)
         return false;
     const SortKeyCache *cache = SortKeyCache::current();
-    // The cache has ranked every row of the list being sorted, and only those meet here.
+    // The cache has readied every row of the list being sorted, and only those meet here.
+    if (cache && cache->column() == column && cache->isArranged())
+        return false;
     if (cache && cache->column() == column && cache->isRanked())
         return m_sortRank > static_cast<const QTreeWidgetSortItem &>(other).m_sortRank;
     if (column == ResultColumn::Path)

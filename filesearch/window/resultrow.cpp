@@ -157,15 +157,16 @@ public:
 
     bool holdsOtherData() const { return m_holdsOtherData; }
     // What moves with the file's contents besides the record and keys: the check mark and the
-    // flags, read from the row, and a "Comment", read from the base class where there is one.
+    // flags, read from the row, and whether it has a "Comment", which comment() reads from the
+    // base class.
     struct Marks
     {
         Qt::ItemFlags flags;
         quint8 checkState;
         bool hasComment;
-        QVariant comment;
     };
-    Marks marks() const;
+    Marks marks() const { return {QTreeWidgetItem::flags(), m_checkState, m_hasComment}; }
+    QVariant comment() const { return QTreeWidgetSortItem::data(ResultColumn::Comment, Qt::DisplayRole); }
     // The file's sort keys.
     struct SortKeys
     {
@@ -187,8 +188,9 @@ public:
     const SortKeys &sortKeys() const { return m_keys; }
     // Leaves the row without its record until it takes another.
     Contents takeContents();
-    // Takes the contents and the marks of another row's file, the row's own marks being `own`.
-    void takeFile(Contents &&contents, const Marks &own, const Marks &incoming);
+    // Takes the contents and the marks of another row's file, the row's own marks being `own`;
+    // `comment` is read only where the incoming file has one.
+    void takeFile(Contents &&contents, const Marks &own, const Marks &incoming, const QVariant &comment);
 
 private:
     ResultRowItem(const ResultRowItem &other);
@@ -436,13 +438,6 @@ void ResultRowItem::setCheckMark(const QVariant &value)
         QTreeWidgetItem::operator=(*look);
 }
 
-ResultRowItem::Marks ResultRowItem::marks() const
-{
-    // A "Comment" is read from the base class itself, where it is kept.
-    return {QTreeWidgetItem::flags(), m_checkState, m_hasComment,
-            m_hasComment ? QTreeWidgetSortItem::data(ResultColumn::Comment, Qt::DisplayRole) : QVariant()};
-}
-
 ResultRowItem::Contents ResultRowItem::takeContents()
 {
     const Contents contents{m_file, m_fileBytes, m_pathAt, m_keys, m_hasCreate};
@@ -450,7 +445,7 @@ ResultRowItem::Contents ResultRowItem::takeContents()
     return contents;
 }
 
-void ResultRowItem::takeFile(Contents &&contents, const Marks &own, const Marks &incoming)
+void ResultRowItem::takeFile(Contents &&contents, const Marks &own, const Marks &incoming, const QVariant &comment)
 {
     Q_ASSERT(!m_file);
     m_file = std::exchange(contents.file, nullptr);
@@ -465,7 +460,8 @@ void ResultRowItem::takeFile(Contents &&contents, const Marks &own, const Marks 
     if (incoming.flags != own.flags)
         setFlags(incoming.flags);
     if (incoming.hasComment || own.hasComment) {
-        QTreeWidgetSortItem::setData(ResultColumn::Comment, Qt::DisplayRole, incoming.comment);
+        QTreeWidgetSortItem::setData(ResultColumn::Comment, Qt::DisplayRole,
+                                     incoming.hasComment ? comment : QVariant());
         m_hasComment = incoming.hasComment;
     }
 }
@@ -592,26 +588,44 @@ void ResultRow::moveContents(const std::vector<QTreeWidgetItem *> &rows, const s
     std::vector<ResultRowItem *> items(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
         items[i] = static_cast<ResultRowItem *>(rows[i]);
-    // The rows lie in memory in list order, and are read and written in that order; only the
-    // files on their way are visited at random, and they are compact.
-    struct File
+    // The rows lie in memory in list order, and are read and written in that order, both lines
+    // of each; only the files on their way are visited at random, one line each, and their
+    // marks, in a table that fits the processor's caches. A "Comment" is rare.
+    struct alignas(64) File
     {
-        ResultRowItem::Marks marks;
         ResultRowItem::Contents contents;
     };
-    std::vector<File> files;
-    files.reserve(rows.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i + AHEAD < items.size())
-            __builtin_prefetch(items[i + AHEAD]);
-        files.push_back({items[i]->marks(), items[i]->takeContents()});
-    }
+    static_assert(sizeof(File) == 64, "a file on its way fills one line");
+    std::vector<File> files(items.size());
+    std::vector<ResultRowItem::Marks> marks(items.size());
+    std::vector<std::pair<int, QVariant>> comments;
     for (size_t i = 0; i < items.size(); ++i) {
         if (i + AHEAD < items.size()) {
-            __builtin_prefetch(items[i + AHEAD], 1);
-            __builtin_prefetch(&files[size_t(from[i + AHEAD])]);
+            const auto *ahead = reinterpret_cast<const char *>(items[i + AHEAD]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
         }
-        File &incoming = files[size_t(from[i])];
-        items[i]->takeFile(std::move(incoming.contents), files[i].marks, incoming.marks);
+        marks[i] = items[i]->marks();
+        if (marks[i].hasComment)
+            comments.emplace_back(int(i), items[i]->comment());
+        files[i].contents = items[i]->takeContents();
+    }
+    const auto commentOf = [&comments](int row) {
+        const auto found = std::lower_bound(comments.begin(), comments.end(), row,
+                                            [](const std::pair<int, QVariant> &comment, int r) { return comment.first < r; });
+        return found != comments.end() && found->first == row ? found->second : QVariant();
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i + AHEAD < items.size()) {
+            const auto *ahead = reinterpret_cast<const char *>(items[i + AHEAD]);
+            __builtin_prefetch(ahead, 1);
+            __builtin_prefetch(ahead + 64, 1);
+            __builtin_prefetch(&files[size_t(from[i + AHEAD])]);
+            __builtin_prefetch(&marks[size_t(from[i + AHEAD])]);
+        }
+        const size_t source = size_t(from[i]);
+        const ResultRowItem::Marks &incoming = marks[source];
+        items[i]->takeFile(std::move(files[source].contents), marks[i], incoming,
+                           incoming.hasComment ? commentOf(int(source)) : QVariant());
     }
 }

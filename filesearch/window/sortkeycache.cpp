@@ -1,6 +1,7 @@
 #include "sortkeycache.h"
 
 #include "asciicase.h"
+#include "rankmemory.h"
 #include "qtreewidgetsortitem.h"
 #include "resultcolumn.h"
 #include "resultrow.h"
@@ -8,14 +9,20 @@
 
 #include <QTreeWidget>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <thread>
 #include <vector>
 
+const SortKeyCache *SortKeyCache::s_current = nullptr;
+
 namespace {
-const SortKeyCache *s_current = nullptr;
 
 using PathRef = ResultRow::PathRef;
 
@@ -25,6 +32,11 @@ constexpr int DIGIT_BYTES = 7;
 // Rows, or paths, ahead of the one being read whose memory is asked for: a pass over a long
 // list then waits for memory once, not once per row.
 constexpr int AHEAD = 32;
+// Paths that are put in order on several threads, at most this many, from this many paths on.
+constexpr int MAX_THREADS = 4;
+constexpr std::ptrdiff_t PARALLEL_PATHS = 16384;
+// The runs split before the threads start, at most: each split is a pass over its run.
+constexpr int MAX_SPLITS = 16;
 
 // A path held as a QVariant, read in place where it holds one of the two forms rows keep.
 PathRef refOf(const QVariant &path, std::vector<QString> *converted)
@@ -114,10 +126,12 @@ int sharedBytes(const AsciiEntry *begin, const AsciiEntry *end, int from)
     return std::max(shared, from);
 }
 
-// Puts case-folded ASCII paths in order seven bytes at a time past what a run shares: most
-// comparisons settle on one number, each path's bytes are read once per step, and runs soon
-// fit in the processor's caches. Equal paths end up next to each other, marked.
-void sortAsciiPaths(AsciiEntry *begin, AsciiEntry *end, int from)
+// One step of putting case-folded ASCII paths in order seven bytes at a time past what a run
+// shares: most comparisons settle on one number, each path's bytes are read once per step, and
+// runs soon fit in the processor's caches. Runs of paths equal so far that go on are handed to
+// `goOn` with the byte they go on from; equal paths end up next to each other, marked.
+template<typename GoOn>
+void orderByDigit(AsciiEntry *begin, AsciiEntry *end, int from, GoOn goOn)
 {
     if (end - begin < 2)
         return;
@@ -138,7 +152,7 @@ void sortAsciiPaths(AsciiEntry *begin, AsciiEntry *end, int from)
                 return entry.size > at + DIGIT_BYTES;
             });
             if (goesOn) {
-                sortAsciiPaths(run, runEnd, at + DIGIT_BYTES);
+                goOn(run, runEnd, at + DIGIT_BYTES);
             } else {
                 for (AsciiEntry *same = run + 1; same != runEnd; ++same)
                     same->isSameAsPrevious = true;
@@ -146,6 +160,73 @@ void sortAsciiPaths(AsciiEntry *begin, AsciiEntry *end, int from)
         }
         run = runEnd;
     }
+}
+
+void sortAsciiPaths(AsciiEntry *begin, AsciiEntry *end, int from)
+{
+    orderByDigit(begin, end, from, sortAsciiPaths);
+}
+
+// The processors this thread may run on, at most MAX_THREADS.
+int threadsToUse()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return 1;
+    return std::max(1, std::min(CPU_COUNT(&allowed), MAX_THREADS));
+}
+
+// Runs work(0) to work(threads - 1), each but the first on a thread of its own, and waits for
+// them all.
+template<typename Work>
+void onThreads(int threads, Work work)
+{
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < threads; ++i)
+        helpers.emplace_back(work, i);
+    work(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+}
+
+// As sortAsciiPaths, on several threads where there are many paths. The largest runs are split
+// here first, until none holds more than a small part of the paths (or enough splits were
+// made); the threads then take the runs, the largest first. Each thread reorders the entries of
+// its own runs only, and the folded paths are only read.
+void sortAsciiPathsInParallel(AsciiEntry *begin, AsciiEntry *end)
+{
+    const std::ptrdiff_t paths = end - begin;
+    const int threads = paths >= PARALLEL_PATHS ? threadsToUse() : 1;
+    if (threads < 2) {
+        sortAsciiPaths(begin, end, 0);
+        return;
+    }
+    struct Run
+    {
+        AsciiEntry *begin;
+        AsciiEntry *end;
+        int from;
+        std::ptrdiff_t size() const { return end - begin; }
+    };
+    std::vector<Run> runs{{begin, end, 0}};
+    const auto isLarger = [](const Run &a, const Run &b) { return a.size() > b.size(); };
+    for (int split = 0; split < MAX_SPLITS && !runs.empty(); ++split) {
+        const auto largest = std::min_element(runs.begin(), runs.end(), isLarger);
+        if (largest->size() * threads * 4 <= paths)
+            break;
+        const Run run = *largest;
+        *largest = runs.back();
+        runs.pop_back();
+        orderByDigit(run.begin, run.end, run.from,
+                     [&runs](AsciiEntry *first, AsciiEntry *last, int from) { runs.push_back({first, last, from}); });
+    }
+    std::sort(runs.begin(), runs.end(), isLarger);
+    std::atomic<size_t> next{0};
+    onThreads(threads, [&runs, &next](int) {
+        for (size_t i = next++; i < runs.size(); i = next++)
+            sortAsciiPaths(runs[i].begin, runs[i].end, runs[i].from);
+    });
 }
 
 // Ranks a list that holds other paths besides ASCII ones: those are put in order as they
@@ -179,6 +260,45 @@ void rankMerged(const std::vector<AsciiEntry> &ascii, std::vector<OtherEntry> *o
     }
 }
 
+struct NumberEntry
+{
+    quint64 key;
+    int row;
+};
+
+// Puts entries in the order of their keys by a stable counting sort on each byte, the lowest
+// first; a byte that every key shares takes no pass. Keys of one column mostly differ in a few
+// bytes only (times a few years apart, sizes with their low bits clear), and a pass costs less
+// than a tenth of what a sort by comparisons took.
+void sortByKey(std::vector<NumberEntry> *entries)
+{
+    constexpr int BYTES = 8;
+    const size_t size = entries->size();
+    if (size < 2)
+        return;
+    std::vector<std::array<quint32, 256>> counts(BYTES);
+    for (const NumberEntry &entry : *entries) {
+        for (int byte = 0; byte < BYTES; ++byte)
+            ++counts[size_t(byte)][(entry.key >> (8 * byte)) & 255];
+    }
+    std::vector<NumberEntry> sorted(size);
+    for (int byte = 0; byte < BYTES; ++byte) {
+        std::array<quint32, 256> &next = counts[size_t(byte)];
+        const int shift = 8 * byte;
+        if (next[(entries->front().key >> shift) & 255] == size)
+            continue;
+        quint32 start = 0;
+        for (quint32 &slot : next) {
+            const quint32 count = slot;
+            slot = start;
+            start += count;
+        }
+        for (const NumberEntry &entry : *entries)
+            sorted[next[(entry.key >> shift) & 255]++] = entry;
+        entries->swap(sorted);
+    }
+}
+
 // Rows made here are sort items for sure; any other row is looked at.
 bool isSortItem(const QTreeWidgetItem *row)
 {
@@ -196,8 +316,9 @@ quint64 orderedBits(double number)
 }
 } // namespace
 
-SortKeyCache::SortKeyCache(const QTreeWidget *list, int column)
+SortKeyCache::SortKeyCache(const QTreeWidget *list, int column, RankMemory *memory)
     : m_column(column)
+    , m_memory(memory)
     , m_previous(s_current)
 {
     s_current = this;
@@ -207,9 +328,14 @@ SortKeyCache::SortKeyCache(const QTreeWidget *list, int column)
     m_rows.resize(size_t(list->topLevelItemCount()));
     for (size_t i = 0; i < m_rows.size(); ++i)
         m_rows[i] = list->topLevelItem(int(i));
-    m_isRanked = column == ResultColumn::Path ? rankPaths() : rankNumbers();
-    if (m_isRanked)
-        setRanks();
+    if (const std::vector<quint32> *kept = m_memory ? m_memory->ranks(column, m_rows) : nullptr) {
+        m_ranks = *kept;
+        m_hasRanks = true;
+        return;
+    }
+    m_hasRanks = column == ResultColumn::Path ? rankPaths() : rankNumbers();
+    if (m_hasRanks && m_memory)
+        m_memory->keep(column, m_rows, m_ranks);
 }
 
 SortKeyCache::~SortKeyCache()
@@ -217,13 +343,8 @@ SortKeyCache::~SortKeyCache()
     s_current = m_previous;
 }
 
-const SortKeyCache *SortKeyCache::current()
-{
-    return s_current;
-}
-
-// Row i + AHEAD is fetched, and the keys of the row half as far ahead, which was fetched by now.
-const QTreeWidgetItem *SortKeyCache::sortItemAt(int i) const
+// Row i + AHEAD is fetched, and the block of the row half as far ahead, which was fetched by now.
+const QTreeWidgetItem *SortKeyCache::sortItemAt(int i, bool blocks) const
 {
     const auto rows = m_rows.size();
     if (size_t(i + AHEAD) < rows) {
@@ -232,7 +353,7 @@ const QTreeWidgetItem *SortKeyCache::sortItemAt(int i) const
         __builtin_prefetch(row);
         __builtin_prefetch(row + 64);
     }
-    if (size_t(i + AHEAD / 2) < rows)
+    if (blocks && size_t(i + AHEAD / 2) < rows)
         ResultRow::prefetchKeys(m_rows[size_t(i + AHEAD / 2)]);
     const QTreeWidgetItem *row = m_rows[size_t(i)];
     return isSortItem(row) ? row : nullptr;
@@ -240,21 +361,17 @@ const QTreeWidgetItem *SortKeyCache::sortItemAt(int i) const
 
 bool SortKeyCache::rankNumbers()
 {
-    struct Entry
-    {
-        quint64 key;
-        int row;
-    };
     const int rows = int(m_rows.size());
-    std::vector<Entry> entries;
+    std::vector<NumberEntry> entries;
     entries.reserve(size_t(rows));
     for (int i = 0; i < rows; ++i) {
-        const QTreeWidgetItem *row = sortItemAt(i);
+        // The number keys are kept in the row itself.
+        const QTreeWidgetItem *row = sortItemAt(i, false);
         if (!row)
             return false;
         entries.push_back({keyOf(*row, m_column), i});
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.key < b.key; });
+    sortByKey(&entries);
     m_ranks.resize(static_cast<size_t>(rows));
     quint32 rank = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -265,47 +382,95 @@ bool SortKeyCache::rankNumbers()
     return true;
 }
 
-bool SortKeyCache::rankPaths()
+// What a pass over some of the rows gathered of their paths.
+struct SortKeyCache::GatheredPaths
 {
-    const int rows = int(m_rows.size());
-    std::vector<AsciiEntry> ascii;
-    std::vector<OtherEntry> other;
-    ascii.reserve(size_t(rows));
     // The case-folded ASCII paths, one after the other; entries hold offsets until it is full.
     std::vector<char> folded;
+    std::vector<AsciiEntry> ascii;
+    std::vector<OtherEntry> other;
     // Paths that rows do not keep in place; reserved so that references into them stay valid.
     std::vector<QVariant> held;
     std::vector<QString> converted;
-    for (int i = 0; i < rows; ++i) {
-        const QTreeWidgetItem *row = sortItemAt(i);
+};
+
+bool SortKeyCache::gatherPaths(int first, int last, bool mayHold, GatheredPaths *out) const
+{
+    out->ascii.reserve(size_t(last - first));
+    for (int i = first; i < last; ++i) {
+        if (i == first + 1) {
+            // Grown as it fills, the table was copied to new memory several times over.
+            out->folded.reserve((out->folded.size() + 8) * size_t(last - first));
+        }
+        const QTreeWidgetItem *row = sortItemAt(i, true);
         if (!row)
             return false;
         PathRef ref;
         if (!ResultRow::pathRef(row, &ref)) {
-            if (held.empty()) {
-                held.reserve(size_t(rows));
-                converted.reserve(size_t(rows));
+            if (!mayHold)
+                return false;
+            if (out->held.empty()) {
+                out->held.reserve(size_t(last - first));
+                out->converted.reserve(size_t(last - first));
             }
-            held.push_back(row->data(ResultColumn::Path, Qt::ToolTipRole));
-            ref = refOf(held.back(), &converted);
+            out->held.push_back(row->data(ResultColumn::Path, Qt::ToolTipRole));
+            ref = refOf(out->held.back(), &out->converted);
         }
         const bool isAscii = ref.latin1 && std::all_of(ref.latin1, ref.latin1 + ref.size, [](char c) {
             return uchar(c) < 0x80;
         });
         if (!isAscii) {
-            other.push_back({ref, i});
+            out->other.push_back({ref, i});
             continue;
         }
-        const auto at = std::ptrdiff_t(folded.size());
-        folded.resize(folded.size() + size_t(ref.size));
-        std::transform(ref.latin1, ref.latin1 + ref.size, folded.begin() + at, [](char c) {
+        const auto at = std::ptrdiff_t(out->folded.size());
+        out->folded.resize(out->folded.size() + size_t(ref.size));
+        std::transform(ref.latin1, ref.latin1 + ref.size, out->folded.begin() + at, [](char c) {
             return lowerAscii(c);
         });
-        ascii.push_back({0, reinterpret_cast<const char *>(at), ref.size, i, false});
+        out->ascii.push_back({0, reinterpret_cast<const char *>(at), ref.size, i, false});
     }
-    for (AsciiEntry &entry : ascii)
-        entry.bytes = folded.data() + reinterpret_cast<std::ptrdiff_t>(entry.bytes);
-    sortAsciiPaths(ascii.data(), ascii.data() + ascii.size(), 0);
+    for (AsciiEntry &entry : out->ascii)
+        entry.bytes = out->folded.data() + reinterpret_cast<std::ptrdiff_t>(entry.bytes);
+    return true;
+}
+
+bool SortKeyCache::rankPaths()
+{
+    const int rows = int(m_rows.size());
+    // Reading each row's path waits on memory: several threads wait at once. They read the
+    // rows and their blocks only, and only rows that keep their paths in place; a list that
+    // holds other rows is read here.
+    const int threads = rows >= PARALLEL_PATHS ? threadsToUse() : 1;
+    std::vector<GatheredPaths> parts(static_cast<size_t>(threads));
+    bool isGathered = false;
+    if (threads > 1) {
+        std::vector<char> isComplete(static_cast<size_t>(threads));
+        onThreads(threads, [&](int part) {
+            isComplete[size_t(part)] = gatherPaths(int(qint64(rows) * part / threads),
+                                                   int(qint64(rows) * (part + 1) / threads), false, &parts[size_t(part)]);
+        });
+        isGathered = std::all_of(isComplete.begin(), isComplete.end(), [](char complete) { return complete; });
+    }
+    if (!isGathered) {
+        parts.assign(1, GatheredPaths());
+        if (!gatherPaths(0, rows, true, &parts[0]))
+            return false;
+    }
+    std::vector<AsciiEntry> ascii;
+    std::vector<OtherEntry> other;
+    if (parts.size() == 1) {
+        ascii.swap(parts[0].ascii);
+        other.swap(parts[0].other);
+    } else {
+        ascii.reserve(size_t(rows));
+        for (GatheredPaths &part : parts) {
+            ascii.insert(ascii.end(), part.ascii.begin(), part.ascii.end());
+            other.insert(other.end(), part.other.begin(), part.other.end());
+            part.ascii = {};
+        }
+    }
+    sortAsciiPathsInParallel(ascii.data(), ascii.data() + ascii.size());
 
     m_ranks.resize(static_cast<size_t>(rows));
     if (other.empty()) {
@@ -321,18 +486,29 @@ bool SortKeyCache::rankPaths()
     return true;
 }
 
+void SortKeyCache::prepare(QTreeWidget *list, Qt::SortOrder order, bool mayMoveContents)
+{
+    if (!m_hasRanks)
+        return;
+    m_isArranged = mayMoveContents && arrange(list, order);
+    if (m_isArranged)
+        return;
+    setRanks();
+    m_isRanked = true;
+    // The list's sort moves the rows themselves.
+    if (m_memory)
+        m_memory->forget();
+}
+
 bool SortKeyCache::arrange(QTreeWidget *list, Qt::SortOrder order)
 {
-    if (!m_isRanked || int(m_rows.size()) != list->topLevelItemCount())
+    if (int(m_rows.size()) != list->topLevelItemCount())
         return false;
     const std::vector<int> from = RowArrangement::sortedOrder(m_ranks, order);
     if (!RowArrangement::arrange(list, m_rows, from))
         return false;
-    std::vector<quint32> arranged(m_ranks.size());
-    for (size_t i = 0; i < from.size(); ++i)
-        arranged[i] = m_ranks[size_t(from[i])];
-    m_ranks = std::move(arranged);
-    setRanks();
+    if (m_memory)
+        m_memory->followArrangement(from);
     return true;
 }
 

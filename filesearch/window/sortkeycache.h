@@ -8,6 +8,7 @@
 
 class QTreeWidget;
 class QTreeWidgetItem;
+class RankMemory;
 
 // Ranks every row of a list by one column's key before the list sorts: rows with equal keys
 // get one rank, and the rows' ordering relation then compares ranks, which the rows hold
@@ -18,19 +19,25 @@ class QTreeWidgetItem;
 class SortKeyCache
 {
 public:
-    SortKeyCache(const QTreeWidget *list, int column);
+    // With `memory`, ranks kept there for the same rows are taken instead of ranking again, and
+    // the ranks made here are kept there.
+    SortKeyCache(const QTreeWidget *list, int column, RankMemory *memory = nullptr);
     ~SortKeyCache();
     SortKeyCache(const SortKeyCache &) = delete;
     SortKeyCache &operator=(const SortKeyCache &) = delete;
 
-    static const SortKeyCache *current();
+    // Inline: the rows' relation asks for it in every comparison.
+    static const SortKeyCache *current() { return s_current; }
     int column() const { return m_column; }
+    // Readies the list's sort in `order`. Where `mayMoveContents`, the rows are given their files
+    // in the order that sort will put them (see RowArrangement), and the sort then finds every
+    // row in place; otherwise, or where the rows cannot be arranged, each row holds its rank.
+    void prepare(QTreeWidget *list, Qt::SortOrder order, bool mayMoveContents);
     // Whether every row of the list holds its rank for this column.
     bool isRanked() const { return m_isRanked; }
-    // Gives the rows their files in the order that the list's sort in `order` will put them (see
-    // RowArrangement), each row then holding its file's rank. False, changing nothing, where the
-    // rows are not ranked or cannot be arranged.
-    bool arrange(QTreeWidget *list, Qt::SortOrder order);
+    // Whether the list stands in the order its sort gives. A stable sort keeps rows that compare
+    // equal where they are, so the rows then compare equal and the sort need not read them.
+    bool isArranged() const { return m_isArranged; }
 
     // The key of the size or a time column as the row itself holds it, as a number that orders as the
     // keys do: the byte count as a double, an instant (the least value standing for "no time").
@@ -40,11 +47,19 @@ public:
     static int comparePaths(const QVariant &a, const QVariant &b);
 
 private:
+    // False, changing nothing, where the rows cannot be arranged.
+    bool arrange(QTreeWidget *list, Qt::SortOrder order);
     // False, ranking nothing, when a row of the list is not a sort item.
     bool rankNumbers();
     bool rankPaths();
-    // Row i with the rows ahead of it asked for; null for a row that is no sort item.
-    const QTreeWidgetItem *sortItemAt(int i) const;
+    struct GatheredPaths;
+    // Reads the paths of rows first to last - 1, case-folding the ASCII ones. False for a row
+    // that is no sort item, and without `mayHold`, for a row that does not keep its path in
+    // place, whose path is a value to hold.
+    bool gatherPaths(int first, int last, bool mayHold, GatheredPaths *out) const;
+    // Row i with the rows ahead of it asked for, and with `blocks`, the blocks that keep their
+    // paths; null for a row that is no sort item.
+    const QTreeWidgetItem *sortItemAt(int i, bool blocks) const;
     void setRanks() const;
 
     // The list's rows, in list order, read once: each look-up through the list costs a cast.
@@ -52,8 +67,13 @@ private:
     // Each row's rank, in list order.
     std::vector<quint32> m_ranks;
     int m_column;
+    RankMemory *m_memory;
+    // Whether m_ranks holds every row's rank.
+    bool m_hasRanks = false;
     bool m_isRanked = false;
+    bool m_isArranged = false;
     const SortKeyCache *m_previous;
+    static const SortKeyCache *s_current;
 };
 
 #endif

@@ -149,6 +149,24 @@ void verifyRowsInOrder(QTreeWidget *tree, const QString &stem, int count, int st
     QCOMPARE(tree->topLevelItem(count - 1)->toolTip(ResultColumn::Path), stem.arg(count - 1));
 }
 
+// A row shows and keys the file of `record`: its paths, texts (the size text as `sizeText`), sort
+// keys and directory. The caller checks QTest::currentTestFailed() afterwards.
+void verifyRowHoldsRecord(const QTreeWidgetItem *row, const CmpWalkFileInfo &record, const QString &sizeText)
+{
+    QCOMPARE(row->toolTip(ResultColumn::Path), record.filePath);
+    QCOMPARE(row->text(ResultColumn::Path), getShortFilePath(record.filePath));
+    QCOMPARE(row->text(ResultColumn::Size), sizeText);
+    QCOMPARE(row->data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE).toLongLong(), record.fileSize);
+    QCOMPARE(row->text(ResultColumn::Created), record.createTime);
+    QCOMPARE(row->text(ResultColumn::Modified), record.modifyTime);
+    qint64 msecs = 0;
+    QCOMPARE(ResultRow::timeKey(row, ResultColumn::Created, &msecs), !record.createTime.isEmpty());
+    QCOMPARE(msecs, record.createMSecs);
+    QVERIFY(ResultRow::timeKey(row, ResultColumn::Modified, &msecs));
+    QCOMPARE(msecs, record.modifyMSecs);
+    QCOMPARE(ResultRow::dirIdentity(row), record.dir);
+}
+
 } // namespace
 
 class TestResultList : public QObject
@@ -831,19 +849,10 @@ void TestResultList::sortKeepsEachRowWholeAndTheSelectionOnItsFile()
             QVERIFY(i >= 0 && i < ROWS && !seen[i]);
             seen[i] = true;
             const std::unique_ptr<CmpWalkFileInfo> record(recordOf(i));
-            QCOMPARE(row->toolTip(ResultColumn::Path), record->filePath);
-            QCOMPARE(row->text(ResultColumn::Path), getShortFilePath(record->filePath));
-            QCOMPARE(row->text(ResultColumn::Size), rowHoldsOwnText && i == OWN_TEXT ? QStringLiteral("changed")
-                                                                                    : tranFileSize(record->fileSize));
-            QCOMPARE(row->data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE).toLongLong(), record->fileSize);
-            QCOMPARE(row->text(ResultColumn::Created), record->createTime);
-            QCOMPARE(row->text(ResultColumn::Modified), record->modifyTime);
-            qint64 msecs = 0;
-            QCOMPARE(ResultRow::timeKey(row, ResultColumn::Created, &msecs), !record->createTime.isEmpty());
-            QCOMPARE(msecs, record->createMSecs);
-            QVERIFY(ResultRow::timeKey(row, ResultColumn::Modified, &msecs));
-            QCOMPARE(msecs, record->modifyMSecs);
-            QCOMPARE(ResultRow::dirIdentity(row), record->dir);
+            verifyRowHoldsRecord(row, *record,
+                                 rowHoldsOwnText && i == OWN_TEXT ? QStringLiteral("changed") : tranFileSize(record->fileSize));
+            if (QTest::currentTestFailed())
+                return;
             QCOMPARE(row->checkState(ResultColumn::Path), checked(i) ? Qt::Checked : Qt::Unchecked);
             QCOMPARE(row->text(ResultColumn::Comment), comment(i));
             QCOMPARE(row->isDisabled(), disabled(i));
@@ -894,19 +903,9 @@ void TestResultList::rowsReadBackThroughSortsDeletionsAndClear()
             QVERIFY(i >= 0 && i < ROWS && !seen[i] && !gone[i]);
             seen[i] = true;
             const std::unique_ptr<CmpWalkFileInfo> record(recordOf(i));
-            const QString shortPath = getShortFilePath(record->filePath);
-            QCOMPARE(row->text(ResultColumn::Path), shortPath);
-            QCOMPARE(row->toolTip(ResultColumn::Path), record->filePath);
-            QCOMPARE(row->text(ResultColumn::Size), i == ownText ? QStringLiteral("own") : tranFileSize(record->fileSize));
-            QCOMPARE(row->data(ResultColumn::Size, QTreeWidgetSortItem::SORT_KEY_ROLE).toLongLong(), record->fileSize);
-            QCOMPARE(row->text(ResultColumn::Created), record->createTime);
-            QCOMPARE(row->text(ResultColumn::Modified), record->modifyTime);
-            qint64 msecs = 0;
-            QCOMPARE(ResultRow::timeKey(row, ResultColumn::Created, &msecs), !record->createTime.isEmpty());
-            QCOMPARE(msecs, record->createMSecs);
-            QVERIFY(ResultRow::timeKey(row, ResultColumn::Modified, &msecs));
-            QCOMPARE(msecs, record->modifyMSecs);
-            QCOMPARE(ResultRow::dirIdentity(row), record->dir);
+            verifyRowHoldsRecord(row, *record, i == ownText ? QStringLiteral("own") : tranFileSize(record->fileSize));
+            if (QTest::currentTestFailed())
+                return;
             QCOMPARE(row->checkState(ResultColumn::Path), i % 6 == 0 ? Qt::Checked : Qt::Unchecked);
             QCOMPARE(row->columnCount(), i == ownText ? int(ResultColumn::Size) + 1 : 1);
         }

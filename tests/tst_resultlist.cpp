@@ -4,6 +4,7 @@
 #include "filehelpers.h"
 #include "filesearchwin.h"
 #include "hiddencharacters.h"
+#include "otheruser.h"
 #include "resultcolumn.h"
 #include "tempdir.h"
 #include "qtreewidgetsortitem.h"
@@ -194,6 +195,7 @@ private slots:
     void sortKeepsEachRowWholeAndTheSelectionOnItsFile_data();
     void sortKeepsEachRowWholeAndTheSelectionOnItsFile();
     void rowsReadBackThroughSortsDeletionsAndClear();
+    void pathSortWithoutThreadsToSpare();
 };
 
 void TestResultList::rowsFromRecords()
@@ -975,6 +977,17 @@ void TestResultList::rowsReadBackThroughSortsDeletionsAndClear()
         QTest::mouseClick(WIDGET(QWidget, &win, "pushButton_4"), Qt::LeftButton);
         QCOMPARE(tree->topLevelItemCount(), 0);
     }
+}
+
+// A user at the limit of its processes can start no thread: a header click that would read and
+// order paths on several threads then does all of it on the one it runs on, and still sorts.
+void TestResultList::pathSortWithoutThreadsToSpare()
+{
+    if (!OtherUser::available())
+        QSKIP("needs root and setpriv to act as another user");
+    QByteArray output;
+    const int code = otherUserC.run(QStringLiteral(FILESEARCH_RANKER_PATH), {}, &output);
+    QVERIFY2(code == 0, qPrintable(QStringLiteral("exit %1: %2").arg(code).arg(QString::fromLocal8Bit(output))));
 }
 
 FILESEARCH_TEST_MAIN(TestResultList)

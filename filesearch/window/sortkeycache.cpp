@@ -17,6 +17,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -178,14 +179,23 @@ int threadsToUse()
 }
 
 // Runs work(0) to work(threads - 1), each but the first on a thread of its own, and waits for
-// them all.
+// them all. A part whose thread cannot start (the user's limit of processes reached) runs here
+// after the first: a header click must not bring the whole program down.
 template<typename Work>
 void onThreads(int threads, Work work)
 {
     std::vector<std::thread> helpers;
-    for (int i = 1; i < threads; ++i)
-        helpers.emplace_back(work, i);
+    std::vector<int> unstarted;
+    for (int i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(work, i);
+        } catch (const std::system_error &) {
+            unstarted.push_back(i);
+        }
+    }
     work(0);
+    for (const int part : unstarted)
+        work(part);
     for (std::thread &helper : helpers)
         helper.join();
 }

@@ -52,5 +52,7 @@ struct OtherUser
 // Two users with no account, no home and nothing in common with each other or with root.
 inline const OtherUser otherUserA{4101};
 inline const OtherUser otherUserB{4102};
+// A third, for a test that counts what its user runs: nothing else runs as this one.
+inline const OtherUser otherUserC{4103};
 
 #endif

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <iterator>
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -26,6 +27,8 @@ const int ROOM_BATCH = ListAhead::MAX_AHEAD / 4;
 const int ROOM_PER_WAKE = 16;
 // How long the walk watches a directory that a helper lists before it sleeps until it is done.
 const qint64 WALK_SPIN_NSECS = 100 * 1000;
+// Directories the walk has gone through that are handed to the helpers in one hold of the lock.
+const size_t LEAVE_BATCH = 16;
 
 // How often this thread has given up the processor of its own accord: to wait for the disk,
 // in a listing, which takes no lock. Being preempted on a busy machine does not count.
@@ -109,6 +112,56 @@ void ListAhead::finish()
     }
     for (std::thread &helper : helpers)
         helper.join();
+    // No helper is left to contend for the heaps.
+    std::vector<std::shared_ptr<WalkDir>> left;
+    {
+        const Lock lock(m_lock);
+        left.swap(m_shared.left);
+    }
+    freeAll(left);
+    freeAll(m_leaving);
+}
+
+void ListAhead::leave(std::shared_ptr<WalkDir> dir)
+{
+    if (!dir->isListedAhead() && !dir->isMadeAhead()) {
+        dir->release();
+        return;
+    }
+    m_leaving.push_back(std::move(dir));
+    if (m_leaving.size() < LEAVE_BATCH)
+        return;
+    {
+        const Lock lock(m_lock);
+        std::vector<std::shared_ptr<WalkDir>> &left = m_shared.left;
+        if (!m_shared.stopping && left.size() + m_leaving.size() <= size_t(MAX_LEFT)) {
+            left.insert(left.end(), std::make_move_iterator(m_leaving.begin()),
+                        std::make_move_iterator(m_leaving.end()));
+            m_leaving.clear();
+            // Helpers asleep for want of listings would otherwise leave it to grow to the cap.
+            if (left.size() >= size_t(MAX_LEFT) / 2 && m_shared.idle > 0 && !m_shared.roomWanted)
+                m_work.notify_one();
+            return;
+        }
+    }
+    freeAll(m_leaving);
+}
+
+void ListAhead::freeLeft(Lock &lock)
+{
+    std::vector<std::shared_ptr<WalkDir>> left;
+    left.swap(m_shared.left);
+    lock.unlock();
+    freeAll(left);
+    lock.lock();
+}
+
+void ListAhead::freeAll(std::vector<std::shared_ptr<WalkDir>> &dirs)
+{
+    // A directory still known to the helpers goes later, but its listing goes now.
+    for (const std::shared_ptr<WalkDir> &dir : dirs)
+        dir->release();
+    dirs.clear();
 }
 
 int ListAhead::listedAhead()
@@ -333,6 +386,10 @@ void ListAhead::help(const WalkFilter *filter)
     Lock lock(m_lock);
     std::shared_ptr<WalkDir> dir; // claimed by the last listing, for this helper to go on with
     while (!m_shared.stopping) {
+        if (!m_shared.left.empty()) {
+            freeLeft(lock);
+            continue;
+        }
         if (!dir && !claimNext(&dir, lock)) {
             // Stopped by the bound of listings ahead, it sleeps until room is given back:
             // offers made meanwhile are of no use to it.

@@ -61,6 +61,8 @@ public:
     // Listed by a helper before the walk got to it.
     bool isListedAhead() const { return m_listedAhead; }
     void setListedAhead() { m_listedAhead = true; }
+    // Made by a helper, as its parent's listing ahead found it: it lies in that thread's heap.
+    bool isMadeAhead() const { return m_madeAhead; }
     // Frees what the walk no longer needs once it has gone through the directory.
     void release();
 
@@ -73,6 +75,7 @@ private:
     std::atomic<int> m_state{Unclaimed};
     bool m_opened = false;
     bool m_listedAhead = false;
+    bool m_madeAhead = false;
     bool m_entered = false;
     DirListing m_listing;
     std::vector<std::shared_ptr<WalkDir>> m_subdirs;

@@ -408,8 +408,9 @@ void ListAhead::help(const WalkFilter *filter)
                 lock.lock();
             }
             // Offers are counted under the lock: one made since it looked, or a stop, would
-            // wake nobody once it sleeps.
-            if (m_shared.stopping || m_offers.load(std::memory_order_relaxed) != offers)
+            // wake nobody once it sleeps; nor would directories left meanwhile.
+            if (m_shared.stopping || m_offers.load(std::memory_order_relaxed) != offers
+                || !m_shared.left.empty())
                 continue;
             ++m_shared.idle;
             m_work.wait(lock);

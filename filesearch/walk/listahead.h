@@ -40,9 +40,10 @@ public:
     // by any path, is not gone into again, and comes back with no files and no subdirectories.
     void enter(WalkDir &dir);
     // Takes a directory that the walk has gone through, and frees it. Where a helper made any
-    // of it (the directory itself, or its listing), a helper frees it later: freed here,
-    // each block would go back to that helper's heap under the heap's lock, which the helper
-    // holds for its own allocations meanwhile, and the walk would wait for it.
+    // of it (the directory itself, or its listing), that helper frees it later: freed here,
+    // each block would go back to the helper's heap under the heap's lock, which the helper
+    // holds for its own allocations meanwhile, and the walk would wait for it. Freed by the
+    // helper, its listing's buffers serve that helper's next listings.
     void leave(std::shared_ptr<WalkDir> dir);
     // Stops the helpers and waits for them: after it no helper touches the disk, and
     // nothing is entered any more.
@@ -60,7 +61,7 @@ public:
     // Directories listed ahead and not yet entered, each holding its listing.
     static constexpr int MAX_AHEAD = 256;
     static constexpr int MAX_HELPERS = HelperSizing::MAX_HELPERS;
-    // Directories left for the helpers to free, at most: beyond it the walk frees them itself.
+    // Directories left for the helpers to free, at most: beyond that the walk frees them itself.
     static constexpr int MAX_LEFT = MAX_AHEAD;
 
 private:
@@ -75,8 +76,9 @@ private:
         // Known directories that nobody has claimed yet (and some that the walk has claimed
         // since), as a heap with the one entered first on top.
         std::vector<std::shared_ptr<WalkDir>> known;
-        // Directories the walk has gone through, for a helper to free.
-        std::vector<std::shared_ptr<WalkDir>> left;
+        // Directories the walk has gone through, for each helper to free; how many in all.
+        std::vector<std::vector<std::shared_ptr<WalkDir>>> left;
+        size_t leftCount = 0;
         EnteredDirs entered;
         DiskWaitWatch diskWaits;
         int ahead = 0; // listed ahead and not yet entered, against MAX_AHEAD
@@ -89,9 +91,10 @@ private:
     };
     using Lock = std::unique_lock<BriefLock>;
 
-    void help(const WalkFilter *filter);
-    // A helper frees what the walk has left, with the lock let go meanwhile.
-    void freeLeft(Lock &lock);
+    // helper: its number, from 0.
+    void help(int helper, const WalkFilter *filter);
+    // A helper frees what the walk has left it, with the lock let go meanwhile.
+    void freeLeft(int helper, Lock &lock);
     static void freeAll(std::vector<std::shared_ptr<WalkDir>> &dirs);
     void addHelpers(int count, const Lock &);
     void waitForOffer(int offersSeen) const;

@@ -70,6 +70,7 @@ ListAhead::ListAhead(const WalkRequest &request, bool enabled, const std::atomic
     , m_cores(usableCores())
     , m_sizing(HelperSizing::forCores(m_cores))
     , m_hasHelpers(enabled && m_sizing.helpers > 0)
+    , m_helpersFree(m_hasHelpers && m_sizing.helpersFree)
     , m_shared(m_sizing.waits)
 {
     m_rules.noSymlinks = request.isNoSymlink;
@@ -131,7 +132,7 @@ void ListAhead::finish()
 
 void ListAhead::leave(std::shared_ptr<WalkDir> dir)
 {
-    if (dir->heapOwner() < 0) {
+    if (!m_helpersFree || dir->heapOwner() < 0) {
         dir->release();
         return;
     }

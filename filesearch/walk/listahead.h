@@ -40,10 +40,11 @@ public:
     // by any path, is not gone into again, and comes back with no files and no subdirectories.
     void enter(WalkDir &dir);
     // Takes a directory that the walk has gone through, and frees it. Where a helper made any
-    // of it (the directory itself, or its listing), that helper frees it later: freed here,
-    // each block would go back to the helper's heap under the heap's lock, which the helper
-    // holds for its own allocations meanwhile, and the walk would wait for it. Freed by the
-    // helper, its listing's buffers serve that helper's next listings.
+    // of it (the directory itself, or its listing), that helper frees it later, where the
+    // sizing says so (HelperSizing::helpersFree): freed here, each block would go back to the
+    // helper's heap under the heap's lock, which the helper holds for its own allocations
+    // meanwhile, and the walk would wait for it. Freed by the helper, its listing's buffers
+    // serve that helper's next listings.
     void leave(std::shared_ptr<WalkDir> dir);
     // Stops the helpers and waits for them: after it no helper touches the disk, and
     // nothing is entered any more.
@@ -128,6 +129,7 @@ private:
     const int m_cores;
     const HelperSizing m_sizing;
     const bool m_hasHelpers;
+    const bool m_helpersFree;
     ListingRules m_rules;
     // The atomics guard no other data.
     std::atomic<bool> m_drop{false};

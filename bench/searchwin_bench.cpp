@@ -252,6 +252,15 @@ QString g_suffix = QStringLiteral("txt");
 int g_limit = 10000;
 // --no-ahead: every walk lists each directory itself, without helper threads.
 bool g_listAhead = true;
+// --events: the walks alone and the deliveries also print when they ran, on the monotonic
+// clock, so that a profile of scheduling can be cut to them as to the searches.
+bool g_printWindows = false;
+
+void printWindow(const char *what, qint64 startNsecs)
+{
+    if (g_printWindows)
+        std::printf("%s from %.6f to %.6f s of the monotonic clock\n", what, startNsecs / 1e9, steadyNsecs() / 1e9);
+}
 
 WalkRequest txtRequest(const QString &root)
 {
@@ -275,9 +284,12 @@ double walkAlone(const QString &root, int *found)
         delete record;
     });
     QElapsedTimer timer;
+    const qint64 start = steadyNsecs();
     timer.start();
     worker.walk(txtRequest(root));
-    return timer.nsecsElapsed() / 1e9;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    printWindow("walk alone", start);
+    return seconds;
 }
 
 // How the GUI thread takes the records that the walk queues to it, one call each.
@@ -319,6 +331,7 @@ double walkQueued(const QString &root, Delivery delivery)
                      },
                      Qt::QueuedConnection);
     QElapsedTimer timer;
+    const qint64 start = steadyNsecs();
     timer.start();
     // Queued: the walk runs in the worker thread.
     QMetaObject::invokeMethod(
@@ -337,6 +350,7 @@ double walkQueued(const QString &root, Delivery delivery)
         }
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
+    printWindow(delivery == Delivery::Woken ? "delivery, GUI woken" : isHeld ? "delivery, records held" : "delivery, GUI resting", start);
     qDeleteAll(held);
     QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
     thread.quit();
@@ -452,6 +466,7 @@ int main(int argc, char *argv[])
     g_listAhead = !args.contains(QStringLiteral("--no-ahead"));
     args.removeAll(QStringLiteral("--no-ahead"));
     app.events.enabled = args.contains(QStringLiteral("--events"));
+    g_printWindows = app.events.enabled;
     args.removeAll(QStringLiteral("--events"));
     const int perLevel = args.size() > 1 ? args[1].toInt() : 50;
     const int matchesPerDir = args.size() > 2 ? args[2].toInt() : 4;

@@ -88,7 +88,7 @@ bool ResultFeed::take(CmpWalkFileInfo *record)
         makePendingRows(-1);
         handOverRows();
     }
-    if (m_pendingRecords.size() + m_pendingRows.size() >= FLUSH_BATCH_ROWS || isEager()) {
+    if (m_pendingRecords.size() + m_pendingRows.size() >= std::min(FLUSH_BATCH_ROWS, batchRows()) || isEager()) {
         if (!m_flushTimer.isActive() || m_flushTimer.interval() > 0)
             m_flushTimer.start(0);
     } else if (!m_flushTimer.isActive()) {
@@ -121,10 +121,21 @@ void ResultFeed::restIfStreaming(quint64 takenBefore)
 
 bool ResultFeed::isEager() const
 {
-    // Until the list fills its view, and until it holds the rows that the sizing at the end
-    // measures, rows go in at every pass: the list is short, a hand-over cheap, and the rows
-    // then have the rest of the walk to be measured in.
-    return !m_isViewFilled || m_list->topLevelItemCount() < m_list->header()->resizeContentsPrecision();
+    // Until the list fills its view, rows go in at every pass: they are seen at once.
+    return !m_isViewFilled;
+}
+
+int ResultFeed::batchRows() const
+{
+    // Every hand-over makes the view lay out and repaint all it shows, a few milliseconds of
+    // text drawing, even when the rows land out of sight. The rows that the sizing at the end
+    // measures go in as one batch, as soon as they are there, so that they have the rest of
+    // the walk to be measured in; then come batches of a share of the list.
+    const int listed = m_list->topLevelItemCount();
+    const int sized = m_list->header()->resizeContentsPrecision();
+    if (listed < sized)
+        return sized - listed;
+    return std::max(FLUSH_BATCH_ROWS, listed / FLUSH_BATCH_SHARE);
 }
 
 int ResultFeed::handOverInterval() const
@@ -231,10 +242,9 @@ bool ResultFeed::flush()
         makePendingRows(-1);
     else
         makePendingRows(m_isViewFilled ? SLICE_NSECS : FIRST_SLICE_NSECS);
-    const int listed = m_list->topLevelItemCount();
     const bool due = m_pendingRecords.isEmpty() || isEager()
         || m_sinceHandOver.elapsed() >= handOverInterval()
-        || m_pendingRows.size() >= std::max(FLUSH_BATCH_ROWS, listed / FLUSH_BATCH_SHARE);
+        || m_pendingRows.size() >= batchRows();
     const bool handOver = !m_pendingRows.isEmpty() && due;
     if (handOver) {
         handOverRows();

@@ -148,10 +148,14 @@ public:
     void start() { m_entries.clear(); m_start = steadyNsecs(); }
     void add(const QObject *receiver, int type, qint64 tookNsecs)
     {
-        m_entries.append({steadyNsecs(), tookNsecs, type, receiver->metaObject()->className()});
+        // A plain QWidget is named by what holds it: a list's viewport, the dialog's log.
+        const QObject *holder = receiver->parent();
+        const bool isPlain = receiver->metaObject() == &QWidget::staticMetaObject && holder;
+        m_entries.append({steadyNsecs(), tookNsecs, type, receiver->metaObject()->className(),
+                          isPlain ? holder->metaObject()->className() : nullptr});
     }
     // A step of the search seen from outside, such as the status text going up.
-    void mark(const char *what) { m_entries.append({steadyNsecs(), -1, 0, what}); }
+    void mark(const char *what) { m_entries.append({steadyNsecs(), -1, 0, what, nullptr}); }
     // The window's last queued call handled so far: after the search, the end marker's.
     qint64 lastCallToWindow = 0;
     void print(int run, qint64 requestSent, qint64 endMarker) const
@@ -168,7 +172,8 @@ public:
             if (entry.tookNsecs < 0)
                 std::printf("  %.1f %s\n", (entry.at - m_start) / 1e6, entry.className);
             else
-                std::printf("  %.1f %d %s %.1f\n", (entry.at - m_start) / 1e6, entry.type, entry.className,
+                std::printf("  %.1f %d %s%s%s %.1f\n", (entry.at - m_start) / 1e6, entry.type, entry.className,
+                            entry.holderClassName ? " in " : "", entry.holderClassName ? entry.holderClassName : "",
                             entry.tookNsecs / 1e6);
         }
         std::printf("  the window's last queued call (the end marker) handled %.1f\n", (lastCallToWindow - m_start) / 1e6);
@@ -183,6 +188,7 @@ private:
         qint64 tookNsecs;
         int type;
         const char *className;
+        const char *holderClassName;
     };
     QVector<Entry> m_entries;
     qint64 m_start = 0;

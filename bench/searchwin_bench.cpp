@@ -146,13 +146,23 @@ class EventLog
 public:
     bool enabled = false;
     void start() { m_entries.clear(); m_start = steadyNsecs(); }
-    void add(const QObject *receiver, int type, qint64 tookNsecs)
+    // What an event went to, named before it is delivered: the event may delete its receiver
+    // (a deferred delete, the progress dialog's among them).
+    struct Receiver
+    {
+        const char *className;
+        const char *holderClassName;
+    };
+    static Receiver named(const QObject *receiver)
     {
         // A plain QWidget is named by what holds it: a list's viewport, the dialog's log.
         const QObject *holder = receiver->parent();
         const bool isPlain = receiver->metaObject() == &QWidget::staticMetaObject && holder;
-        m_entries.append({steadyNsecs(), tookNsecs, type, receiver->metaObject()->className(),
-                          isPlain ? holder->metaObject()->className() : nullptr});
+        return {receiver->metaObject()->className(), isPlain ? holder->metaObject()->className() : nullptr};
+    }
+    void add(const Receiver &receiver, int type, qint64 tookNsecs)
+    {
+        m_entries.append({steadyNsecs(), tookNsecs, type, receiver.className, receiver.holderClassName});
     }
     // A step of the search seen from outside, such as the status text going up.
     void mark(const char *what) { m_entries.append({steadyNsecs(), -1, 0, what, nullptr}); }
@@ -208,11 +218,12 @@ public:
         if (!events.enabled || QThread::currentThread() != thread())
             return notifyProbe(receiver, event);
         const int type = event->type();
+        const EventLog::Receiver name = EventLog::named(receiver);
         const qint64 start = steadyNsecs();
         const bool result = notifyProbe(receiver, event);
         const qint64 took = steadyNsecs() - start;
         if (took >= 500 * 1000)
-            events.add(receiver, type, took);
+            events.add(name, type, took);
         if (type == QEvent::MetaCall && receiver == window)
             events.lastCallToWindow = steadyNsecs();
         return result;

@@ -3,6 +3,7 @@
 #include "guislices.h"
 #include "resultrow.h"
 #include "searchfiledata.h"
+#include "sizehintcache.h"
 
 #include <QHeaderView>
 #include <QThread>
@@ -212,12 +213,48 @@ void ResultFeed::measureAhead(qint64 budgetNsecs)
     // Sizing the sections to their contents measures the first rows of the list; measured
     // while the walk still runs, the sizing at its end finds them remembered.
     const int toMeasure = std::min(m_list->topLevelItemCount(), m_list->header()->resizeContentsPrecision());
+    if (m_measuredRows >= toMeasure)
+        return;
+    const QVector<int> columns = sizedColumns();
+    if (columns.isEmpty())
+        return;
+    const QAbstractItemModel *model = m_list->model();
+    const auto *cache = qobject_cast<const SizeHintCacheDelegate *>(m_list->itemDelegate());
     QElapsedTimer budget;
     budget.start();
+    // The view builds its options for every cell it is asked about, as long as a short text
+    // takes to measure; with no event between the cells they stay the same, and the cache
+    // measures the rest of the slice with the options of its first cell.
+    const int firstRow = m_measuredRows;
     for (; m_measuredRows < toMeasure && budget.nsecsElapsed() < budgetNsecs; ++m_measuredRows) {
-        for (int column = 0; column < m_list->columnCount(); ++column)
-            m_list->sizeHintForIndex(m_list->model()->index(m_measuredRows, column));
+        for (int column : columns) {
+            const QModelIndex cell = model->index(m_measuredRows, column);
+            if (!cache || m_measuredRows == firstRow)
+                m_list->sizeHintForIndex(cell);
+            else
+                cache->sizeHintWithLastOptions(cell);
+        }
     }
+}
+
+QVector<int> ResultFeed::sizedColumns() const
+{
+    // The sizing measures the sections that show, except the one that stretches to the list's
+    // width.
+    const QHeaderView *header = m_list->header();
+    int stretched = -1;
+    if (header->stretchLastSection()) {
+        for (int visual = header->count() - 1; visual >= 0 && stretched < 0; --visual) {
+            if (!header->isSectionHidden(header->logicalIndex(visual)))
+                stretched = header->logicalIndex(visual);
+        }
+    }
+    QVector<int> columns;
+    for (int column = 0; column < m_list->columnCount(); ++column) {
+        if (column != stretched && !header->isSectionHidden(column))
+            columns.append(column);
+    }
+    return columns;
 }
 
 bool ResultFeed::flush()

@@ -47,6 +47,8 @@ private:
     void handOverRows();
     // Measures cells of the first rows for about `budgetNsecs`, ahead of the sizing at the end.
     void measureAhead(qint64 budgetNsecs);
+    // The columns whose cells the sizing of the sections at the end measures.
+    QVector<int> sizedColumns() const;
     // Frees a slice of the spent records.
     void freeSpentRecords();
     // Whether the walk has ended and what is left of its rows is short enough for finish().

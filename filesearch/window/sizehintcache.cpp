@@ -65,6 +65,7 @@ bool SizeHintCacheDelegate::eventFilter(QObject *watched, QEvent *event)
 void SizeHintCacheDelegate::forgetEverything() const
 {
     m_options.clear();
+    m_lastOptionSet = -1;
     m_sizes.clear();
     m_looks.clear();
     m_seenOnce.clear();
@@ -79,6 +80,20 @@ QSize SizeHintCacheDelegate::sizeHint(const QStyleOptionViewItem &option, const 
         forgetEverything();
     }
     const int set = optionSet(option);
+    m_lastOptionSet = set;
+    return cachedSize(option, index, set, style);
+}
+
+QSize SizeHintCacheDelegate::sizeHintWithLastOptions(const QModelIndex &index) const
+{
+    if (m_lastOptionSet < 0)
+        return QSize();
+    return cachedSize(m_options.at(m_lastOptionSet), index, m_lastOptionSet, m_style);
+}
+
+QSize SizeHintCacheDelegate::cachedSize(const QStyleOptionViewItem &option, const QModelIndex &index,
+                                        int set, const QStyle *style) const
+{
     const Key key = keyOf(index, index.column(), set);
     const auto found = m_sizes.constFind(key);
     if (found != m_sizes.constEnd())
@@ -99,7 +114,7 @@ QSize SizeHintCacheDelegate::measure(const QStyleOptionViewItem &option, const Q
         return qvariant_cast<QSize>(value);
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const Look look{index.data(Qt::DisplayRole), opt.font, set, int(opt.features), int(opt.checkState),
+    const Look look{opt.text, opt.font, set, int(opt.features), int(opt.checkState),
                     opt.icon.cacheKey(), opt.decorationSize, int(opt.displayAlignment)};
     const auto found = m_looks.constFind(look);
     if (found != m_looks.constEnd())

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QSize>
 #include <QStyledItemDelegate>
-#include <QVariant>
 #include <QVector>
 
 class QAbstractItemModel;
@@ -23,6 +22,10 @@ public:
     explicit SizeHintCacheDelegate(QAbstractItemModel *model, QObject *parent = nullptr);
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The size hint with the options of the last sizeHint() call, or an invalid size before one.
+    // A caller that measures many cells of one view in a row, with no event between them, gets
+    // what the view's own calls would get without the view building its options for each cell.
+    QSize sizeHintWithLastOptions(const QModelIndex &index) const;
 
     // A cell: its model's internal pointer, and its row, column and option set packed into one
     // number (a key of 16 bytes keeps each remembered size in a block of 48).
@@ -35,8 +38,8 @@ public:
     // What the style's measure of a cell depends on, beyond the view's own options.
     struct Look
     {
-        // The display data as the model holds it, shared with the cell rather than copied.
-        QVariant display;
+        // The text the style measures, shared with the cell rather than copied.
+        QString text;
         QFont font;
         int optionSet;
         int features;
@@ -53,6 +56,8 @@ private:
     void forgetCells(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     void forgetEverything() const;
     int optionSet(const QStyleOptionViewItem &option) const;
+    QSize cachedSize(const QStyleOptionViewItem &option, const QModelIndex &index, int set,
+                     const QStyle *style) const;
     QSize measure(const QStyleOptionViewItem &option, const QModelIndex &index, int set,
                   const QStyle *style) const;
 
@@ -60,6 +65,7 @@ private:
     // rectangle); each gets its own set of remembered sizes.
     mutable QVector<QStyleOptionViewItem> m_options;
     mutable const QStyle *m_style = nullptr;
+    mutable int m_lastOptionSet = -1;
     mutable QHash<Key, QSize> m_sizes;
     // Cells that look alike (a size text, a time) measure alike, wherever they are.
     mutable QHash<Look, QSize> m_looks;
@@ -73,23 +79,23 @@ inline bool operator==(const SizeHintCacheDelegate::Key &a, const SizeHintCacheD
 
 inline bool operator==(const SizeHintCacheDelegate::Look &a, const SizeHintCacheDelegate::Look &b)
 {
-    return a.display == b.display && a.optionSet == b.optionSet && a.features == b.features
+    return a.text == b.text && a.optionSet == b.optionSet && a.features == b.features
         && a.checkState == b.checkState && a.icon == b.icon && a.decorationSize == b.decorationSize
         && a.displayAlignment == b.displayAlignment && a.font == b.font;
 }
 
 inline uint qHash(const SizeHintCacheDelegate::Look &look, uint seed = 0)
 {
-    const QVariant &d = look.display;
-    const uint text = d.userType() == QMetaType::QByteArray ? qHash(*static_cast<const QByteArray *>(d.constData()), seed)
-        : d.userType() == QMetaType::QString               ? qHash(*static_cast<const QString *>(d.constData()), seed)
-                                                           : seed;
-    return text ^ uint(look.optionSet * 37 + look.features * 5 + look.checkState);
+    return qHash(look.text, seed) ^ uint(look.optionSet * 37 + look.features * 5 + look.checkState);
 }
 
 inline uint qHash(const SizeHintCacheDelegate::Key &key, uint seed = 0)
 {
-    return qHash(key.cell, seed) ^ qHash(key.place, seed);
+    // The rows' pointers and numbers both step evenly, and their plain hashes XOR-ed together
+    // fell on the same values for many cells; multiplied and folded, they spread.
+    quint64 mixed = (quint64(quintptr(key.cell)) ^ key.place * 0x9e3779b97f4a7c15ULL) * 0xff51afd7ed558ccdULL;
+    mixed ^= mixed >> 32;
+    return uint(mixed) ^ seed;
 }
 
 #endif

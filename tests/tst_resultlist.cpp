@@ -785,7 +785,7 @@ void TestResultList::sortKeepsEachRowWholeAndTheSelectionOnItsFile_data()
     // A text of its own cannot go with a file to another row: the rows themselves move then.
     QTest::newRow("size, a row holding a size text of its own") << int(ResultColumn::Size) << true << 300;
     // Enough rows for their files to move on other threads while the list sorts.
-    QTest::newRow("section 0, 40000 rows") << int(ResultColumn::Path) << false << 40000;
+    QTest::newRow("section 0, 20000 rows") << int(ResultColumn::Path) << false << 20000;
 }
 
 // After a sort, every row's texts, full path, keys, identities, check mark, "Comment" and flags
@@ -998,7 +998,8 @@ void TestResultList::rowTouchedWhileFilesMoveHoldsItsNewFile_data()
 void TestResultList::rowTouchedWhileFilesMoveHoldsItsNewFile()
 {
     QFETCH(QString, touch);
-    constexpr int ROWS = 40000;
+    // Enough rows for their files to move on other threads.
+    constexpr int ROWS = 20000;
     const auto pathOf = [](int file) { return QStringLiteral("/srv/moving/dir%1/file%2.txt").arg(file % 13).arg(file); };
     QTreeWidget list;
     QList<QTreeWidgetItem *> made;

@@ -826,8 +826,9 @@ void TestResultList::sortKeepsEachRowWholeAndTheSelectionOnItsFile()
     for (int i = 0; i < rows; ++i)
         deliver(&win, recordOf(i));
     deliver(&win, endMarker());
-    // A long backlog becomes rows in slices after the end marker.
-    QTRY_COMPARE(tree->topLevelItemCount(), rows);
+    // A long backlog becomes rows in slices after the end marker, in a shown window: slowly
+    // under a sanitizer.
+    QTRY_COMPARE_WITH_TIMEOUT(tree->topLevelItemCount(), rows, 30000);
     for (int i = 0; i < rows; ++i) {
         QTreeWidgetItem *row = tree->topLevelItem(i);
         if (checked(i))

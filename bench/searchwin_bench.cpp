@@ -146,12 +146,26 @@ class EventLog
 public:
     bool enabled = false;
     void start() { m_entries.clear(); m_start = steadyNsecs(); }
-    void add(const QObject *receiver, int type, qint64 tookNsecs)
+    // What an event went to, named before it is delivered: the event may delete its receiver
+    // (a deferred delete, the progress dialog's among them).
+    struct Receiver
     {
-        m_entries.append({steadyNsecs(), tookNsecs, type, receiver->metaObject()->className()});
+        const char *className;
+        const char *holderClassName;
+    };
+    static Receiver named(const QObject *receiver)
+    {
+        // A plain QWidget is named by what holds it: a list's viewport, the dialog's log.
+        const QObject *holder = receiver->parent();
+        const bool isPlain = receiver->metaObject() == &QWidget::staticMetaObject && holder;
+        return {receiver->metaObject()->className(), isPlain ? holder->metaObject()->className() : nullptr};
+    }
+    void add(const Receiver &receiver, int type, qint64 tookNsecs)
+    {
+        m_entries.append({steadyNsecs(), tookNsecs, type, receiver.className, receiver.holderClassName});
     }
     // A step of the search seen from outside, such as the status text going up.
-    void mark(const char *what) { m_entries.append({steadyNsecs(), -1, 0, what}); }
+    void mark(const char *what) { m_entries.append({steadyNsecs(), -1, 0, what, nullptr}); }
     // The window's last queued call handled so far: after the search, the end marker's.
     qint64 lastCallToWindow = 0;
     void print(int run, qint64 requestSent, qint64 endMarker) const
@@ -168,7 +182,8 @@ public:
             if (entry.tookNsecs < 0)
                 std::printf("  %.1f %s\n", (entry.at - m_start) / 1e6, entry.className);
             else
-                std::printf("  %.1f %d %s %.1f\n", (entry.at - m_start) / 1e6, entry.type, entry.className,
+                std::printf("  %.1f %d %s%s%s %.1f\n", (entry.at - m_start) / 1e6, entry.type, entry.className,
+                            entry.holderClassName ? " in " : "", entry.holderClassName ? entry.holderClassName : "",
                             entry.tookNsecs / 1e6);
         }
         std::printf("  the window's last queued call (the end marker) handled %.1f\n", (lastCallToWindow - m_start) / 1e6);
@@ -183,6 +198,7 @@ private:
         qint64 tookNsecs;
         int type;
         const char *className;
+        const char *holderClassName;
     };
     QVector<Entry> m_entries;
     qint64 m_start = 0;
@@ -202,11 +218,12 @@ public:
         if (!events.enabled || QThread::currentThread() != thread())
             return notifyProbe(receiver, event);
         const int type = event->type();
+        const EventLog::Receiver name = EventLog::named(receiver);
         const qint64 start = steadyNsecs();
         const bool result = notifyProbe(receiver, event);
         const qint64 took = steadyNsecs() - start;
         if (took >= 500 * 1000)
-            events.add(receiver, type, took);
+            events.add(name, type, took);
         if (type == QEvent::MetaCall && receiver == window)
             events.lastCallToWindow = steadyNsecs();
         return result;
@@ -252,6 +269,15 @@ QString g_suffix = QStringLiteral("txt");
 int g_limit = 10000;
 // --no-ahead: every walk lists each directory itself, without helper threads.
 bool g_listAhead = true;
+// --events: the walks alone and the deliveries also print when they ran, on the monotonic
+// clock, so that a profile of scheduling can be cut to them as to the searches.
+bool g_printWindows = false;
+
+void printWindow(const char *what, qint64 startNsecs)
+{
+    if (g_printWindows)
+        std::printf("%s from %.6f to %.6f s of the monotonic clock\n", what, startNsecs / 1e9, steadyNsecs() / 1e9);
+}
 
 WalkRequest txtRequest(const QString &root)
 {
@@ -275,9 +301,12 @@ double walkAlone(const QString &root, int *found)
         delete record;
     });
     QElapsedTimer timer;
+    const qint64 start = steadyNsecs();
     timer.start();
     worker.walk(txtRequest(root));
-    return timer.nsecsElapsed() / 1e9;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    printWindow("walk alone", start);
+    return seconds;
 }
 
 // How the GUI thread takes the records that the walk queues to it, one call each.
@@ -319,6 +348,7 @@ double walkQueued(const QString &root, Delivery delivery)
                      },
                      Qt::QueuedConnection);
     QElapsedTimer timer;
+    const qint64 start = steadyNsecs();
     timer.start();
     // Queued: the walk runs in the worker thread.
     QMetaObject::invokeMethod(
@@ -337,6 +367,7 @@ double walkQueued(const QString &root, Delivery delivery)
         }
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
+    printWindow(delivery == Delivery::Woken ? "delivery, GUI woken" : isHeld ? "delivery, records held" : "delivery, GUI resting", start);
     qDeleteAll(held);
     QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
     thread.quit();
@@ -452,6 +483,7 @@ int main(int argc, char *argv[])
     g_listAhead = !args.contains(QStringLiteral("--no-ahead"));
     args.removeAll(QStringLiteral("--no-ahead"));
     app.events.enabled = args.contains(QStringLiteral("--events"));
+    g_printWindows = app.events.enabled;
     args.removeAll(QStringLiteral("--events"));
     const int perLevel = args.size() > 1 ? args[1].toInt() : 50;
     const int matchesPerDir = args.size() > 2 ? args[2].toInt() : 4;

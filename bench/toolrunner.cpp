@@ -5,8 +5,8 @@
 
 #include <climits>
 
-const char *const TOOL_NAMES[TOOL_COUNT] = {"walk", "no-ahead", "find", "fd", "floor",
-                                             "floor-stat"};
+const char *const TOOL_NAMES[TOOL_COUNT] = {"walk", "no-ahead", "no-ahead again", "find", "fd",
+                                             "floor", "floor-stat"};
 
 ToolRunner::ToolRunner(const QString &tree, const QString &fdProgram)
     : m_tree(tree)
@@ -25,6 +25,7 @@ qint64 ToolRunner::run(Tool tool, const BenchCase &job, QStringList *paths)
     switch (tool) {
     case WALK:
     case NO_AHEAD:
+    case NO_AHEAD_AGAIN:
         return walk(job, tool == WALK, paths);
     case FIND:
         return process("find", QStringList{m_tree} + job.findArgs, paths);

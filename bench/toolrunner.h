@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
-enum Tool { WALK, NO_AHEAD, FIND, FD, FLOOR, FLOOR_STAT, TOOL_COUNT };
+// NO_AHEAD_AGAIN is listing ahead off once more, the same program as NO_AHEAD: the pair shows
+// how far two runs of one walk differ on this machine now.
+enum Tool { WALK, NO_AHEAD, NO_AHEAD_AGAIN, FIND, FD, FLOOR, FLOOR_STAT, TOOL_COUNT };
 extern const char *const TOOL_NAMES[TOOL_COUNT];
 
 // Runs each tool of the walk benchmark on one tree; a run that is handed a list fills it

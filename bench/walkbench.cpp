@@ -2,6 +2,8 @@
 // with: the same walk with listing ahead switched off, GNU find and fd doing the same job, a
 // bare one-thread openat + getdents64 listing of the tree (the floor), and the floor with the
 // walk's statx of each file whose metadata the job needs (floor-stat). Warm or cold cache.
+// Where the walk is held to listing ahead off (warm, more than one core), listing ahead off
+// runs twice in each round: how far those two differ is the noise the verdict allows.
 // Usage: walkbench [--files N] [--dirs N] [--fanout N] [--runs N] [--tree DIR] [--case a|b|c|d]
 //                  [--cold | --cold-loop] [--tools walk,no-ahead,find,fd,floor,floor-stat]
 
@@ -54,7 +56,7 @@ struct Options
     QString tree;
     QString onlyCase;
     ColdCache::Mode cache = ColdCache::Warm;
-    bool tools[TOOL_COUNT] = {true, true, true, true, true, true};
+    bool tools[TOOL_COUNT] = {true, true, false, true, true, true, true};
     bool valid = true;
 };
 
@@ -88,6 +90,8 @@ Options parse(const QStringList &args)
             const QStringList names = value.split(',');
             QStringList known;
             for (int t = 0; t < TOOL_COUNT; ++t) {
+                if (t == NO_AHEAD_AGAIN)
+                    continue; // paired with no-ahead where a verdict needs it
                 o.tools[t] = t == WALK || names.contains(TOOL_NAMES[t]);
                 known << TOOL_NAMES[t];
             }
@@ -117,6 +121,8 @@ struct Measured
     bool ran[TOOL_COUNT] = {};
     qint64 found[TOOL_COUNT] = {};
     Spread times[TOOL_COUNT];
+    // No-ahead's second run against its first, round by round: the A/A pair.
+    Spread aa;
 };
 
 // One untimed run of each tool: the paths to compare, and the counts the timed runs repeat.
@@ -143,24 +149,38 @@ QStringList verify(ToolRunner &runner, const BenchCase &job, const Options &o, M
     return problems;
 }
 
+// The order of the tools in round r. The run that follows another program (find, fd) or the
+// floor is slower than one that follows a walk: where the walk is held to no-ahead's A/A pair,
+// the three walks take turns at going first.
+std::vector<Tool> roundOrder(const Measured &m, int r)
+{
+    std::vector<Tool> order;
+    for (int t = 0; t < TOOL_COUNT; ++t)
+        order.push_back(Tool(t));
+    if (m.ran[NO_AHEAD_AGAIN])
+        std::rotate(order.begin(), order.begin() + r % 3, order.begin() + 3);
+    return order;
+}
+
 // The timed runs, each tool in turn within a run, each from a cold cache when asked.
 QStringList timeRuns(ToolRunner &runner, ColdCache &cache, const BenchCase &job, const Options &o,
                      Measured &m)
 {
+    static_assert(WALK == 0 && NO_AHEAD == 1 && NO_AHEAD_AGAIN == 2, "the walks come first");
     QStringList problems;
     std::vector<double> ms[TOOL_COUNT];
     QString error;
     for (int r = 0; r < o.runs; ++r) {
-        for (int t = 0; t < TOOL_COUNT; ++t) {
+        for (const Tool t : roundOrder(m, r)) {
             if (!m.ran[t])
                 continue;
             if (!cache.makeCold(&error))
                 return problems << error;
             if (cache.mode() != ColdCache::Warm)
-                runner.load(Tool(t));
+                runner.load(t);
             QElapsedTimer timer;
             timer.start();
-            const qint64 n = runner.run(Tool(t), job, nullptr);
+            const qint64 n = runner.run(t, job, nullptr);
             ms[t].push_back(timer.nsecsElapsed() / 1e6);
             if (n != m.found[t])
                 problems << QString("%1 %2: MISMATCH, run %3 found %4, the first %5")
@@ -169,7 +189,30 @@ QStringList timeRuns(ToolRunner &runner, ColdCache &cache, const BenchCase &job,
     }
     for (int t = 0; t < TOOL_COUNT; ++t)
         m.times[t] = Spread::of(ms[t]);
+    std::vector<double> aa;
+    for (size_t r = 0; r < ms[NO_AHEAD_AGAIN].size(); ++r)
+        aa.push_back(ms[NO_AHEAD_AGAIN][r] / ms[NO_AHEAD][r]);
+    m.aa = Spread::of(aa);
     return problems;
+}
+
+QString ratioText(const Spread &ratios)
+{
+    return QString("%1 [%2-%3]").arg(ratios.median, 0, 'f', 2).arg(ratios.min, 0, 'f', 2)
+        .arg(ratios.max, 0, 'f', 2);
+}
+
+// Listing ahead against listing ahead off: met at or below no-ahead's median, or within the
+// spread of no-ahead's second run against its first in the same rounds, an A/A pair of one
+// program: what this machine's noise makes of no difference at all. Returns both figures;
+// adds them to missed for a gap beyond that spread.
+QString againstNoAhead(const Measured &m, QStringList *missed)
+{
+    const double ratio = m.times[WALK].median / m.times[NO_AHEAD].median;
+    const QString figures = QString("%1x no-ahead, A/A %2").arg(ratio, 0, 'f', 2).arg(ratioText(m.aa));
+    if (ratio > 1 && ratio > m.aa.max)
+        *missed << figures;
+    return figures;
 }
 
 // The speed target that applies to the row, from the cache and the cores; empty when none applies.
@@ -209,6 +252,12 @@ QString target(const Options &o, int cores, const Measured &m)
             return QString();
         goal = "<= 0.7x find, <= no-ahead";
         atMost(FIND, 0.7);
+        if (m.ran[NO_AHEAD_AGAIN]) {
+            const QString figures = againstNoAhead(m, &missed);
+            const bool shown = missed.contains(figures);
+            return goal + (missed.isEmpty() ? ": met" : ": MISSED, " + missed.join(", "))
+                   + (shown ? QString() : " (" + figures + ")");
+        }
         atMost(NO_AHEAD, 1);
     }
     return goal + (missed.isEmpty() ? ": met" : ": MISSED, " + missed.join(", "));
@@ -229,11 +278,12 @@ QString ratioRow(const QString &name, const Measured &m, const QString &targetTe
                         : QString("-");
     };
     QStringList counts;
-    for (int t = WALK; t < FLOOR; ++t)
+    for (const Tool t : {WALK, NO_AHEAD, FIND, FD})
         counts << (m.ran[t] ? QString::number(m.found[t]) : QString("-"));
-    return QString("%1 %2 %3 %4 %5 %6   %7   %8")
+    const QString aa = m.ran[NO_AHEAD_AGAIN] ? ratioText(m.aa) : QString("-");
+    return QString("%1 %2 %3 %4 %5 %6 %7   %8   %9")
         .arg(name, -23).arg(ratio(FIND), 9).arg(ratio(FD), 7).arg(ratio(FLOOR), 10)
-        .arg(ratio(FLOOR_STAT), 15).arg(ratio(NO_AHEAD), 13).arg(counts.join('/'), -27)
+        .arg(ratio(FLOOR_STAT), 15).arg(ratio(NO_AHEAD), 13).arg(aa, 20).arg(counts.join('/'), -27)
         .arg(targetText);
 }
 
@@ -266,6 +316,7 @@ int main(int argc, char **argv)
     }
     const QString tree = cache.treePath();
     const int cores = ListAhead::usableCores();
+    o.tools[NO_AHEAD_AGAIN] = o.tools[NO_AHEAD] && o.cache == ColdCache::Warm && cores > 1;
     out << "tree " << tree << ": " << o.files << " files in " << o.dirs << " directories\n"
         << cache.describe() << "\n"
         << "cores this process may use (sched_getaffinity): " << cores
@@ -291,9 +342,9 @@ int main(int argc, char **argv)
     for (const char *name : TOOL_NAMES)
         header += QString(" %1").arg(name, -22);
     out << "\n" << header << "\n" << timeRows.join('\n') << "\n\n"
-        << QString("%1 %2 %3 %4 %5 %6   %7   %8\n")
+        << QString("%1 %2 %3 %4 %5 %6 %7   %8   %9\n")
                .arg("case", -23).arg("walk/find", 9).arg("walk/fd", 7).arg("walk/floor", 10)
-               .arg("walk/floor-stat", 15).arg("walk/no-ahead", 13)
+               .arg("walk/floor-stat", 15).arg("walk/no-ahead", 13).arg("A/A again/once", 20)
                .arg("found walk/no-ahead/find/fd", -27).arg("target")
         << ratioRows.join('\n') << "\n";
     QStringList compared;

@@ -15,6 +15,8 @@
 #include <QTextCodec>
 #include <QThread>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/vfs.h>
@@ -42,6 +44,7 @@ private slots:
     void cancelAbandonsALargeListing();
     void cancelAbandonsAListingAhead();
     void skippedDirGivesBackWhatWasListedBelowIt();
+    void helpersFreeWhatTheWalkLeaves();
     void helpersGrowWhenListingsWaitForTheDisk_data();
     void helpersGrowWhenListingsWaitForTheDisk();
     void listingAheadChangesNothing_data();
@@ -391,6 +394,20 @@ bool makeLargeDir(const QString &path)
     return QDir(path).mkpath("a") && QDir(path).mkpath("b");
 }
 
+// top/a/b/c for every a, b and c below side: three levels of side folders each.
+bool makeDirCube(const QTemporaryDir &root, int side)
+{
+    for (int a = 0; a < side; ++a) {
+        for (int b = 0; b < side; ++b) {
+            for (int c = 0; c < side; ++c) {
+                if (!makeDir(root.filePath(QString("top/%1/%2/%3").arg(a).arg(b).arg(c))))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void TestWalk::cancelAbandonsALargeListing()
@@ -436,12 +453,7 @@ void TestWalk::skippedDirGivesBackWhatWasListedBelowIt()
 {
     const ForcedSizing helpers(3);
     QTemporaryDir root;
-    for (int a = 0; a < 4; ++a) {
-        for (int b = 0; b < 4; ++b) {
-            for (int c = 0; c < 4; ++c)
-                QVERIFY(makeDir(root.filePath(QString("top/%1/%2/%3").arg(a).arg(b).arg(c))));
-        }
-    }
+    QVERIFY(makeDirCube(root, 4));
     // Entered after top, so it is dropped then.
     QVERIFY(makeLink(root.filePath("top"), root.filePath("a")));
     WalkRequest request;
@@ -463,6 +475,45 @@ void TestWalk::skippedDirGivesBackWhatWasListedBelowIt()
     }
     QCOMPARE(state.dirCount(), 2 + 84);
     QCOMPARE(state.listedAhead(), 0);
+}
+
+void TestWalk::helpersFreeWhatTheWalkLeaves()
+{
+    const ForcedSizing helpers(3);
+    QTemporaryDir root;
+    QVERIFY(makeDirCube(root, 5));
+    WalkRequest request;
+    request.searchPath = root.path();
+    std::atomic<bool> cancel{false};
+    std::vector<std::weak_ptr<WalkDir>> left;
+    auto freed = [&left] {
+        return std::count_if(left.begin(), left.end(),
+                             [](const std::weak_ptr<WalkDir> &dir) { return dir.expired(); });
+    };
+    {
+        WalkState state(request, true, &cancel);
+        // The start and top are listed by the walk; everything below top by helpers, before
+        // the walk goes on.
+        const int belowTop = 5 + 25 + 125;
+        static_assert(belowTop <= ListAhead::MAX_AHEAD, "all of it fits in the budget");
+        for (int entered = 0; state.hasPending(); ++entered) {
+            std::shared_ptr<WalkDir> dir = state.enterNext();
+            for (std::shared_ptr<WalkDir> &subdir : dir->subdirs())
+                state.addPending(std::move(subdir));
+            if (entered == 1)
+                QTRY_COMPARE(state.listedAhead(), belowTop);
+            QCOMPARE(dir->isListedAhead(), entered > 1);
+            left.push_back(dir);
+            state.leave(std::move(dir));
+        }
+        QCOMPARE(int(left.size()), 2 + belowTop);
+        // The walk's own are freed as it leaves them; the helpers, with nothing left to list,
+        // free the others once half the room for them is taken.
+        QCOMPARE(left[0].expired(), true);
+        QTRY_VERIFY(freed() >= 2 + ListAhead::MAX_LEFT / 2);
+    }
+    // The walk's end frees the rest.
+    QCOMPARE(freed(), long(left.size()));
 }
 
 void TestWalk::helpersGrowWhenListingsWaitForTheDisk_data()

@@ -29,6 +29,7 @@ HelperSizing HelperSizing::forCores(int cores)
     // The walk's own thread takes one core.
     if (cores > 1)
         sizing.helpers = std::min(std::max(cores - 1, MIN_HELPERS), MAX_BUSY_HELPERS);
+    sizing.helpersFree = cores > sizing.helpers + 1;
     // A helper that waits for the disk needs no core: as many as keep the disk's queue full,
     // however few cores there are.
     sizing.helpersWhenWaiting = MAX_HELPERS;

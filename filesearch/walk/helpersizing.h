@@ -12,6 +12,11 @@ struct HelperSizing
     int helpers = 0;            // from the start; none lists nothing ahead
     int helpersWhenWaiting = 0; // once listings are found to wait for the disk
     Waits waits = Measured;
+    // Whether helpers free what they made once the walk is done with it. Only where every
+    // thread has a core of its own: where they share cores, the walk's wait for a heap's lock
+    // lends its core to the lock's holder, and freeing on the helpers delays the listings
+    // that the walk waits for. Forced sizings keep it, so that tests run it on any machine.
+    bool helpersFree = true;
 
     // Helpers at once, when listings wait for the disk; each holds one more descriptor while
     // it lists.

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <iterator>
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -26,6 +27,11 @@ const int ROOM_BATCH = ListAhead::MAX_AHEAD / 4;
 const int ROOM_PER_WAKE = 16;
 // How long the walk watches a directory that a helper lists before it sleeps until it is done.
 const qint64 WALK_SPIN_NSECS = 100 * 1000;
+// Directories the walk has gone through that are handed to the helpers in one hold of the lock.
+const size_t LEAVE_BATCH = 16;
+
+// The number of the helper running on this thread; -1 on any other.
+thread_local int ownHelper = -1;
 
 // How often this thread has given up the processor of its own accord: to wait for the disk,
 // in a listing, which takes no lock. Being preempted on a busy machine does not count.
@@ -64,6 +70,7 @@ ListAhead::ListAhead(const WalkRequest &request, bool enabled, const std::atomic
     , m_cores(usableCores())
     , m_sizing(HelperSizing::forCores(m_cores))
     , m_hasHelpers(enabled && m_sizing.helpers > 0)
+    , m_helpersFree(m_hasHelpers && m_sizing.helpersFree)
     , m_shared(m_sizing.waits)
 {
     m_rules.noSymlinks = request.isNoSymlink;
@@ -86,8 +93,10 @@ void ListAhead::addHelpers(int count, const Lock &)
     for (int i = 0; i < count; ++i) {
         m_shared.helperFilters.push_back(std::make_unique<WalkFilter>(m_request));
         const WalkFilter *filter = m_shared.helperFilters.back().get();
-        m_shared.helpers.emplace_back([this, filter] { help(filter); });
+        const int helper = int(m_shared.helpers.size());
+        m_shared.helpers.emplace_back([this, helper, filter] { help(helper, filter); });
     }
+    m_shared.left.resize(m_shared.helpers.size());
 }
 
 std::shared_ptr<WalkDir> ListAhead::startAt(const QString &path)
@@ -109,6 +118,61 @@ void ListAhead::finish()
     }
     for (std::thread &helper : helpers)
         helper.join();
+    // No helper is left to contend for the heaps.
+    std::vector<std::vector<std::shared_ptr<WalkDir>>> left;
+    {
+        const Lock lock(m_lock);
+        left.swap(m_shared.left);
+        m_shared.leftCount = 0;
+    }
+    for (std::vector<std::shared_ptr<WalkDir>> &dirs : left)
+        freeAll(dirs);
+    freeAll(m_leaving);
+}
+
+void ListAhead::leave(std::shared_ptr<WalkDir> dir)
+{
+    if (!m_helpersFree || dir->heapOwner() < 0) {
+        dir->release();
+        return;
+    }
+    m_leaving.push_back(std::move(dir));
+    if (m_leaving.size() < LEAVE_BATCH)
+        return;
+    {
+        const Lock lock(m_lock);
+        if (!m_shared.stopping && m_shared.leftCount + m_leaving.size() <= size_t(MAX_LEFT)) {
+            for (std::shared_ptr<WalkDir> &left : m_leaving)
+                m_shared.left[size_t(left->heapOwner())].push_back(std::move(left));
+            m_shared.leftCount += m_leaving.size();
+            m_leaving.clear();
+            // Helpers asleep for want of listings would otherwise leave it to grow to the cap;
+            // only the owners free their own.
+            if (m_shared.leftCount >= size_t(MAX_LEFT) / 2 && m_shared.idle > 0
+                && !m_shared.roomWanted)
+                m_work.notify_all();
+            return;
+        }
+    }
+    freeAll(m_leaving);
+}
+
+void ListAhead::freeLeft(int helper, Lock &lock)
+{
+    std::vector<std::shared_ptr<WalkDir>> left;
+    left.swap(m_shared.left[size_t(helper)]);
+    m_shared.leftCount -= left.size();
+    lock.unlock();
+    freeAll(left);
+    lock.lock();
+}
+
+void ListAhead::freeAll(std::vector<std::shared_ptr<WalkDir>> &dirs)
+{
+    // A directory still known to the helpers goes later, but its listing goes now.
+    for (const std::shared_ptr<WalkDir> &dir : dirs)
+        dir->release();
+    dirs.clear();
 }
 
 int ListAhead::listedAhead()
@@ -317,7 +381,7 @@ bool ListAhead::claimNext(std::shared_ptr<WalkDir> *claimed, const Lock &)
         if (dir->state().compare_exchange_strong(state, WalkDir::Claimed,
                                                  std::memory_order_acquire)) {
             ++m_shared.ahead;
-            dir->setListedAhead();
+            dir->setListedAhead(ownHelper);
             *claimed = std::move(dir);
             return true;
         }
@@ -325,14 +389,19 @@ bool ListAhead::claimNext(std::shared_ptr<WalkDir> *claimed, const Lock &)
     return false;
 }
 
-void ListAhead::help(const WalkFilter *filter)
+void ListAhead::help(int helper, const WalkFilter *filter)
 {
+    ownHelper = helper;
     ListingRules rules = m_rules;
     rules.filter = filter;
     rules.stop.drop = &m_drop;
     Lock lock(m_lock);
     std::shared_ptr<WalkDir> dir; // claimed by the last listing, for this helper to go on with
     while (!m_shared.stopping) {
+        if (!m_shared.left[size_t(helper)].empty()) {
+            freeLeft(helper, lock);
+            continue;
+        }
         if (!dir && !claimNext(&dir, lock)) {
             // Stopped by the bound of listings ahead, it sleeps until room is given back:
             // offers made meanwhile are of no use to it.
@@ -351,8 +420,9 @@ void ListAhead::help(const WalkFilter *filter)
                 lock.lock();
             }
             // Offers are counted under the lock: one made since it looked, or a stop, would
-            // wake nobody once it sleeps.
-            if (m_shared.stopping || m_offers.load(std::memory_order_relaxed) != offers)
+            // wake nobody once it sleeps; nor would directories left meanwhile.
+            if (m_shared.stopping || m_offers.load(std::memory_order_relaxed) != offers
+                || !m_shared.left[size_t(helper)].empty())
                 continue;
             ++m_shared.idle;
             m_work.wait(lock);

@@ -39,6 +39,13 @@ public:
     // entered before: a directory reached through a link that this walk has entered before,
     // by any path, is not gone into again, and comes back with no files and no subdirectories.
     void enter(WalkDir &dir);
+    // Takes a directory that the walk has gone through, and frees it. Where a helper made any
+    // of it (the directory itself, or its listing), that helper frees it later, where the
+    // sizing says so (HelperSizing::helpersFree): freed here, each block would go back to the
+    // helper's heap under the heap's lock, which the helper holds for its own allocations
+    // meanwhile, and the walk would wait for it. Freed by the helper, its listing's buffers
+    // serve that helper's next listings.
+    void leave(std::shared_ptr<WalkDir> dir);
     // Stops the helpers and waits for them: after it no helper touches the disk, and
     // nothing is entered any more.
     void finish();
@@ -55,6 +62,8 @@ public:
     // Directories listed ahead and not yet entered, each holding its listing.
     static constexpr int MAX_AHEAD = 256;
     static constexpr int MAX_HELPERS = HelperSizing::MAX_HELPERS;
+    // Directories left for the helpers to free, at most: beyond that the walk frees them itself.
+    static constexpr int MAX_LEFT = MAX_AHEAD;
 
 private:
     // What the helpers and the walk share. The one rule: every member is read and written with
@@ -68,6 +77,9 @@ private:
         // Known directories that nobody has claimed yet (and some that the walk has claimed
         // since), as a heap with the one entered first on top.
         std::vector<std::shared_ptr<WalkDir>> known;
+        // Directories the walk has gone through, for each helper to free; how many in all.
+        std::vector<std::vector<std::shared_ptr<WalkDir>>> left;
+        size_t leftCount = 0;
         EnteredDirs entered;
         DiskWaitWatch diskWaits;
         int ahead = 0; // listed ahead and not yet entered, against MAX_AHEAD
@@ -80,7 +92,11 @@ private:
     };
     using Lock = std::unique_lock<BriefLock>;
 
-    void help(const WalkFilter *filter);
+    // helper: its number, from 0.
+    void help(int helper, const WalkFilter *filter);
+    // A helper frees what the walk has left it, with the lock let go meanwhile.
+    void freeLeft(int helper, Lock &lock);
+    static void freeAll(std::vector<std::shared_ptr<WalkDir>> &dirs);
     void addHelpers(int count, const Lock &);
     void waitForOffer(int offersSeen) const;
     void waitForListing(WalkDir &dir) const;
@@ -113,11 +129,15 @@ private:
     const int m_cores;
     const HelperSizing m_sizing;
     const bool m_hasHelpers;
+    const bool m_helpersFree;
     ListingRules m_rules;
     // The atomics guard no other data.
     std::atomic<bool> m_drop{false};
     std::atomic<qint64> m_spinNsecs{0};
     std::atomic<int> m_offers{0}; // counts the offers, for helpers watching for the next
+    // Left by the walk, and handed to the helpers a batch at a time: the walk's thread alone
+    // touches it.
+    std::vector<std::shared_ptr<WalkDir>> m_leaving;
 
     // The standard library's underneath, not Qt's: ThreadSanitizer sees these, and not the
     // contended path of Qt's lock, which makes the checked build report races that are none.

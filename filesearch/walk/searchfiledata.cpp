@@ -122,10 +122,10 @@ int SearchFileData::walkDirs(const WalkRequest &request)
     // Its end stops every listing ahead.
     WalkState state(request, m_listAheadEnabled.load(std::memory_order_relaxed), &m_cancel);
     while (state.hasPending()) {
-        const std::shared_ptr<WalkDir> dir = enterDir(state);
+        std::shared_ptr<WalkDir> dir = enterDir(state);
         reportProgress(state);
         handOverFiles(state, *dir);
-        dir->release();
+        state.leave(std::move(dir));
         if (stopsAfterDir(state, request.maxResultNum))
             break;
         state.leaveFirstDir();

@@ -62,6 +62,7 @@ void WalkDir::makeSubdirs()
             m_node, m_listing.name(dir).toString(),
             QByteArray(m_listing.nativeName(dir), dir.nativeSize), last - i, dir.isLink);
         m_subdirs.push_back(std::make_shared<WalkDir>(std::move(node), m_handles));
+        m_subdirs.back()->m_madeBy = m_listedBy;
     }
 }
 

@@ -60,7 +60,15 @@ public:
     std::vector<std::shared_ptr<WalkDir>> &subdirs() { return m_subdirs; }
     // Listed by a helper before the walk got to it.
     bool isListedAhead() const { return m_listedAhead; }
-    void setListedAhead() { m_listedAhead = true; }
+    // helper: the number of the helper that lists it.
+    void setListedAhead(int helper)
+    {
+        m_listedAhead = true;
+        m_listedBy = helper;
+    }
+    // The helper whose heap holds most of it: the one that listed it, else the one that made
+    // it (by listing its parent); -1 for none.
+    int heapOwner() const { return m_listedBy >= 0 ? m_listedBy : m_madeBy; }
     // Frees what the walk no longer needs once it has gone through the directory.
     void release();
 
@@ -73,6 +81,8 @@ private:
     std::atomic<int> m_state{Unclaimed};
     bool m_opened = false;
     bool m_listedAhead = false;
+    int m_listedBy = -1;
+    int m_madeBy = -1;
     bool m_entered = false;
     DirListing m_listing;
     std::vector<std::shared_ptr<WalkDir>> m_subdirs;

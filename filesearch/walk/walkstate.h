@@ -30,6 +30,9 @@ public:
     // does not go into (a link's way back to a directory entered before) comes back with no
     // files and no subdirectories.
     std::shared_ptr<WalkDir> enterNext();
+    // The walk is done with dir, its files handed over and its subdirectories taken: what is
+    // left of it is freed.
+    void leave(std::shared_ptr<WalkDir> dir) { m_lister.leave(std::move(dir)); }
     // The path of a file in the directory entered last.
     QString pathOf(const WalkDir &dir, const ListedEntry &file) const;
     // Puts a subdirectory at the front of the pending list and counts it; returns the count

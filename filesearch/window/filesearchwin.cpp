@@ -292,11 +292,15 @@ void FileSearchWin::on_search()
     // sections keep their widths and get sized once the last row is in.
     ui.treeWidget->header()->setSectionResizeMode(QHeaderView::Interactive);
 
-    // Sent first: the walk's records and messages are only taken in by the wait below, after
-    // the dialog is up and the old rows are gone, and the walk need not wait for either.
-    sendWalkRequest(request);
+    // The dialog comes before the request: shown, it is a native window, and making one waits
+    // for the display server several times over (under X11 some milliseconds, more on a busy
+    // machine). Shown after the request, it kept the walk's first records waiting in the queue
+    // for all of that; now only the old rows' removal lies between them and the wait.
     RunningWork::Scope work(*m_work, RunningWork::Searching,
                             tr("search dir file tree in progress, please wait ..."));
+    // The walk's records and messages are only taken in by the wait below, after the old rows
+    // are gone.
+    sendWalkRequest(request);
     // Emptied while the walk already runs: none of its records can meet the old rows, and
     // freeing those does not hold the walk up.
     on_clear();

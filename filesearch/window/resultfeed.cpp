@@ -36,9 +36,14 @@ constexpr qint64 STREAM_REST_NSECS = 1000 * 1000;
 // Records whose rows are made but which are freed only once the walk has ended: a few MB.
 constexpr int SPENT_RECORDS_HELD = 16384;
 using GuiSlices::FLUSH_INTERVAL_MS;
-// A fast walk hands rows over sooner: the list takes them in (and measures the first ones)
-// while the walk still runs, and the end of the search finds little left to do.
+// Records left at a walk's end that are made rows at once, in the pass after its end marker or
+// in finish(): about two milliseconds. More are first made in slices.
 constexpr int FLUSH_BATCH_ROWS = 2000;
+// Once the list holds the rows that the sizing measures, rows land out of sight: a hand-over
+// then shows only the scroll bar's change, for a repaint of the whole view (3-5 ms of text
+// drawing). Batches this large, or a share of the list, keep that to a few repaints a search,
+// and handing over the last batch, after the end marker, takes about a millisecond more.
+constexpr int STREAM_BATCH_ROWS = 5000;
 // Each hand-over makes the view lay out the whole list again (about 0.1 us per row). Handing
 // over a share of the list at least, and no more often than once per this many rows in
 // milliseconds, keeps that to a fraction of the GUI thread however long the list grows.
@@ -88,7 +93,7 @@ bool ResultFeed::take(CmpWalkFileInfo *record)
         makePendingRows(-1);
         handOverRows();
     }
-    if (m_pendingRecords.size() + m_pendingRows.size() >= FLUSH_BATCH_ROWS || isEager()) {
+    if (m_pendingRecords.size() + m_pendingRows.size() >= batchRows() || isEager()) {
         if (!m_flushTimer.isActive() || m_flushTimer.interval() > 0)
             m_flushTimer.start(0);
     } else if (!m_flushTimer.isActive()) {
@@ -121,10 +126,21 @@ void ResultFeed::restIfStreaming(quint64 takenBefore)
 
 bool ResultFeed::isEager() const
 {
-    // Until the list fills its view, and until it holds the rows that the sizing at the end
-    // measures, rows go in at every pass: the list is short, a hand-over cheap, and the rows
-    // then have the rest of the walk to be measured in.
-    return !m_isViewFilled || m_list->topLevelItemCount() < m_list->header()->resizeContentsPrecision();
+    // Until the list fills its view, rows go in at every pass: they are seen at once.
+    return !m_isViewFilled;
+}
+
+int ResultFeed::batchRows() const
+{
+    // Every hand-over makes the view lay out and repaint all it shows, a few milliseconds of
+    // text drawing, even when the rows land out of sight. The rows that the sizing at the end
+    // measures go in as one batch, as soon as they are there, so that they have the rest of
+    // the walk to be measured in; then come batches of a share of the list.
+    const int listed = m_list->topLevelItemCount();
+    const int sized = m_list->header()->resizeContentsPrecision();
+    if (listed < sized)
+        return sized - listed;
+    return std::max(STREAM_BATCH_ROWS, listed / FLUSH_BATCH_SHARE);
 }
 
 int ResultFeed::handOverInterval() const
@@ -231,10 +247,9 @@ bool ResultFeed::flush()
         makePendingRows(-1);
     else
         makePendingRows(m_isViewFilled ? SLICE_NSECS : FIRST_SLICE_NSECS);
-    const int listed = m_list->topLevelItemCount();
     const bool due = m_pendingRecords.isEmpty() || isEager()
         || m_sinceHandOver.elapsed() >= handOverInterval()
-        || m_pendingRows.size() >= std::max(FLUSH_BATCH_ROWS, listed / FLUSH_BATCH_SHARE);
+        || m_pendingRows.size() >= batchRows();
     const bool handOver = !m_pendingRows.isEmpty() && due;
     if (handOver) {
         handOverRows();

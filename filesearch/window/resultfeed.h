@@ -53,6 +53,8 @@ private:
     bool isReadyToFinish() const;
     // Whether rows go in at every pass instead of in batches.
     bool isEager() const;
+    // How many rows waiting make a hand-over due.
+    int batchRows() const;
     int handOverInterval() const;
 
     QTreeWidget *m_list;

@@ -11,6 +11,7 @@
 #include "searchfiledata.h"
 #include "resultrow.h"
 #include "resultrows.h"
+#include "rowarrangement.h"
 #include "searchwindow.h"
 #include "workerblocker.h"
 
@@ -195,6 +196,8 @@ private slots:
     void sortKeepsEachRowWholeAndTheSelectionOnItsFile_data();
     void sortKeepsEachRowWholeAndTheSelectionOnItsFile();
     void rowsReadBackThroughSortsDeletionsAndClear();
+    void rowTouchedWhileFilesMoveHoldsItsNewFile_data();
+    void rowTouchedWhileFilesMoveHoldsItsNewFile();
     void pathSortWithoutThreadsToSpare();
 };
 
@@ -776,10 +779,13 @@ void TestResultList::sortKeepsEachRowWholeAndTheSelectionOnItsFile_data()
 {
     QTest::addColumn<int>("section");
     QTest::addColumn<bool>("rowHoldsOwnText");
+    QTest::addColumn<int>("rows");
     for (const int section : {ResultColumn::Path, ResultColumn::Size, ResultColumn::Created, ResultColumn::Modified})
-        QTest::newRow(qPrintable(QStringLiteral("section %1").arg(section))) << section << false;
+        QTest::newRow(qPrintable(QStringLiteral("section %1").arg(section))) << section << false << 300;
     // A text of its own cannot go with a file to another row: the rows themselves move then.
-    QTest::newRow("size, a row holding a size text of its own") << int(ResultColumn::Size) << true;
+    QTest::newRow("size, a row holding a size text of its own") << int(ResultColumn::Size) << true << 300;
+    // Enough rows for their files to move on other threads while the list sorts.
+    QTest::newRow("section 0, 20000 rows") << int(ResultColumn::Path) << false << 20000;
 }
 
 // After a sort, every row's texts, full path, keys, identities, check mark, "Comment" and flags
@@ -789,12 +795,12 @@ void TestResultList::sortKeepsEachRowWholeAndTheSelectionOnItsFile()
 {
     QFETCH(int, section);
     QFETCH(bool, rowHoldsOwnText);
+    QFETCH(int, rows);
 
-    constexpr int ROWS = 300;
-    const auto recordOf = [](int i) {
+    const auto recordOf = [rows](int i) {
         auto *record = new CmpWalkFileInfo;
         // Arrival order is not the order of any key; sizes and times repeat.
-        const int shuffled = i * 7919 % ROWS;
+        const int shuffled = i * 7919 % rows;
         record->filePath = QStringLiteral("/data/dir%1/File%2.txt").arg(shuffled % 7).arg(shuffled);
         record->fileSize = qint64(i * 37 % 50) * 1000;
         record->createMSecs = i % 3 ? 1600000000000LL + qint64(i % 11) * 1000 : 0;
@@ -817,11 +823,13 @@ void TestResultList::sortKeepsEachRowWholeAndTheSelectionOnItsFile()
     win.show();
     QVERIFY(QTest::qWaitForWindowExposed(&win));
     auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
-    for (int i = 0; i < ROWS; ++i)
+    for (int i = 0; i < rows; ++i)
         deliver(&win, recordOf(i));
     deliver(&win, endMarker());
-    QCOMPARE(tree->topLevelItemCount(), ROWS);
-    for (int i = 0; i < ROWS; ++i) {
+    // A long backlog becomes rows in slices after the end marker, in a shown window: slowly
+    // under a sanitizer.
+    QTRY_COMPARE_WITH_TIMEOUT(tree->topLevelItemCount(), rows, 30000);
+    for (int i = 0; i < rows; ++i) {
         QTreeWidgetItem *row = tree->topLevelItem(i);
         if (checked(i))
             row->setCheckState(ResultColumn::Path, Qt::Checked);
@@ -837,18 +845,18 @@ void TestResultList::sortKeepsEachRowWholeAndTheSelectionOnItsFile()
     selection->setCurrentIndex(tree->model()->index(CURRENT, ResultColumn::Size), QItemSelectionModel::NoUpdate);
     tree->scrollToTop();
     QVector<QTreeWidgetItem *> madeRows;
-    for (int i = 0; i < ROWS; ++i)
+    for (int i = 0; i < rows; ++i)
         madeRows << tree->topLevelItem(i);
 
     for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
         QVERIFY(QMetaObject::invokeMethod(&win, "on_sort", Q_ARG(int, section), Q_ARG(Qt::SortOrder, order)));
         QApplication::processEvents();
         QCOMPARE(tree->verticalScrollBar()->value(), 0);
-        QVector<bool> seen(ROWS);
-        for (int place = 0; place < ROWS; ++place) {
+        QVector<bool> seen(rows);
+        for (int place = 0; place < rows; ++place) {
             const QTreeWidgetItem *row = tree->topLevelItem(place);
             const int i = int(ResultRow::entryIdentity(row).inode);
-            QVERIFY(i >= 0 && i < ROWS && !seen[i]);
+            QVERIFY(i >= 0 && i < rows && !seen[i]);
             seen[i] = true;
             const std::unique_ptr<CmpWalkFileInfo> record(recordOf(i));
             verifyRowHoldsRecord(row, *record,
@@ -866,7 +874,7 @@ void TestResultList::sortKeepsEachRowWholeAndTheSelectionOnItsFile()
         QCOMPARE(selection->selectedRows().size(), 1);
         // The rows themselves stay where they were made, unless one holds what cannot move.
         QVector<QTreeWidgetItem *> rowsNow;
-        for (int i = 0; i < ROWS; ++i)
+        for (int i = 0; i < rows; ++i)
             rowsNow << tree->topLevelItem(i);
         QCOMPARE(rowsNow == madeRows, !rowHoldsOwnText);
     }
@@ -976,6 +984,69 @@ void TestResultList::rowsReadBackThroughSortsDeletionsAndClear()
 
         QTest::mouseClick(WIDGET(QWidget, &win, "pushButton_4"), Qt::LeftButton);
         QCOMPARE(tree->topLevelItemCount(), 0);
+    }
+}
+
+void TestResultList::rowTouchedWhileFilesMoveHoldsItsNewFile_data()
+{
+    QTest::addColumn<QString>("touch");
+    for (const char *touch : {"text read", "path read in place", "row copied", "check mark set", "row freed"})
+        QTest::newRow(touch) << QString::fromLatin1(touch);
+}
+
+// A long list's files move between its rows on other threads after the arrangement returns:
+// a row read, copied, changed or freed right then holds its new file, and so do all the others.
+void TestResultList::rowTouchedWhileFilesMoveHoldsItsNewFile()
+{
+    QFETCH(QString, touch);
+    // Enough rows for their files to move on other threads.
+    constexpr int ROWS = 20000;
+    const auto pathOf = [](int file) { return QStringLiteral("/srv/moving/dir%1/file%2.txt").arg(file % 13).arg(file); };
+    QTreeWidget list;
+    QList<QTreeWidgetItem *> made;
+    for (int i = 0; i < ROWS; ++i) {
+        CmpWalkFileInfo record;
+        record.filePath = pathOf(i);
+        record.fileSize = i;
+        record.modifyTime = QStringLiteral("24/01/01 12:00:00");
+        record.entry = {1, quint64(i)};
+        made.append(ResultRow::make(record));
+    }
+    list.addTopLevelItems(made);
+    std::vector<QTreeWidgetItem *> rows(made.begin(), made.end());
+    // Row i takes the file of row ROWS - 1 - i.
+    std::vector<int> from(ROWS);
+    for (int i = 0; i < ROWS; ++i)
+        from[size_t(i)] = ROWS - 1 - i;
+    QVERIFY(RowArrangement::arrange(&list, rows, from));
+
+    constexpr int TOUCHED = 17;
+    const QString touchedPath = pathOf(ROWS - 1 - TOUCHED);
+    QTreeWidgetItem *row = list.topLevelItem(TOUCHED);
+    if (touch == QLatin1String("text read")) {
+        QCOMPARE(row->toolTip(ResultColumn::Path), touchedPath);
+    } else if (touch == QLatin1String("path read in place")) {
+        ResultRow::PathRef ref;
+        QVERIFY(ResultRow::pathRef(row, &ref));
+        QCOMPARE(QLatin1String(ref.latin1, ref.size), touchedPath);
+    } else if (touch == QLatin1String("row copied")) {
+        const std::unique_ptr<QTreeWidgetItem> copy(row->clone());
+        QCOMPARE(ResultRow::fullPath(copy.get()), touchedPath);
+    } else if (touch == QLatin1String("check mark set")) {
+        row->setCheckState(ResultColumn::Path, Qt::Checked);
+        QCOMPARE(row->toolTip(ResultColumn::Path), touchedPath);
+    } else {
+        delete row;
+    }
+    const bool isFreed = touch == QLatin1String("row freed");
+    const bool isChecked = touch == QLatin1String("check mark set");
+    QCOMPARE(list.topLevelItemCount(), isFreed ? ROWS - 1 : ROWS);
+    for (int place = 0; place < list.topLevelItemCount(); ++place) {
+        const int i = isFreed && place >= TOUCHED ? place + 1 : place;
+        const QTreeWidgetItem *moved = list.topLevelItem(place);
+        QCOMPARE(moved->toolTip(ResultColumn::Path), pathOf(ROWS - 1 - i));
+        QCOMPARE(ResultRow::sizeKey(moved), qint64(ROWS - 1 - i));
+        QCOMPARE(moved->checkState(ResultColumn::Path), isChecked && i == TOUCHED ? Qt::Checked : Qt::Unchecked);
     }
 }
 

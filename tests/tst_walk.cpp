@@ -394,6 +394,20 @@ bool makeLargeDir(const QString &path)
     return QDir(path).mkpath("a") && QDir(path).mkpath("b");
 }
 
+// top/a/b/c for every a, b and c below side: three levels of side folders each.
+bool makeDirCube(const QTemporaryDir &root, int side)
+{
+    for (int a = 0; a < side; ++a) {
+        for (int b = 0; b < side; ++b) {
+            for (int c = 0; c < side; ++c) {
+                if (!makeDir(root.filePath(QString("top/%1/%2/%3").arg(a).arg(b).arg(c))))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void TestWalk::cancelAbandonsALargeListing()
@@ -439,12 +453,7 @@ void TestWalk::skippedDirGivesBackWhatWasListedBelowIt()
 {
     const ForcedSizing helpers(3);
     QTemporaryDir root;
-    for (int a = 0; a < 4; ++a) {
-        for (int b = 0; b < 4; ++b) {
-            for (int c = 0; c < 4; ++c)
-                QVERIFY(makeDir(root.filePath(QString("top/%1/%2/%3").arg(a).arg(b).arg(c))));
-        }
-    }
+    QVERIFY(makeDirCube(root, 4));
     // Entered after top, so it is dropped then.
     QVERIFY(makeLink(root.filePath("top"), root.filePath("a")));
     WalkRequest request;
@@ -472,12 +481,7 @@ void TestWalk::helpersFreeWhatTheWalkLeaves()
 {
     const ForcedSizing helpers(3);
     QTemporaryDir root;
-    for (int a = 0; a < 5; ++a) {
-        for (int b = 0; b < 5; ++b) {
-            for (int c = 0; c < 5; ++c)
-                QVERIFY(makeDir(root.filePath(QString("top/%1/%2/%3").arg(a).arg(b).arg(c))));
-        }
-    }
+    QVERIFY(makeDirCube(root, 5));
     WalkRequest request;
     request.searchPath = root.path();
     std::atomic<bool> cancel{false};

@@ -3,11 +3,14 @@
 #include "filearena.h"
 #include "filehelpers.h"
 #include "filesearchwin.h"
+#include "partthreads.h"
 #include "qtreewidgetsortitem.h"
 #include "resultcolumn.h"
 #include "rowstore.h"
 
 #include <QByteArray>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -15,12 +18,31 @@
 #include <typeinfo>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
 
 // Rows ahead of the one being read or written whose memory is asked for.
 constexpr int AHEAD = 16;
+// Rows whose files move on other threads, from this many rows on, and at most this many threads:
+// the list's sort beside them waits on memory too, and more threads took from it what they gave.
+constexpr size_t MOVE_ON_THREADS = 16384;
+constexpr int MOVE_THREADS = 2;
+
+// Whether files' contents are moving between rows on other threads (ResultRow::moveContents).
+// Set and cleared in the GUI thread, read wherever a row's file is read or changed.
+std::atomic<bool> isMoving{false};
+
+// Before a row's file is read or changed: a move under way ends first.
+inline void awaitMove()
+{
+    if (Q_UNLIKELY(isMoving.load(std::memory_order_relaxed)))
+        ResultRow::finishMove();
+}
 
 // Layout of what a row keeps of its file, one record: a flags byte, then variable-length
 // numbers (seven bits a byte, low bits first) in this order, the fourth only when its flag says
@@ -143,7 +165,11 @@ public:
 
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant &value) override;
-    QTreeWidgetItem *clone() const override { return new ResultRowItem(*this); }
+    QTreeWidgetItem *clone() const override
+    {
+        awaitMove();
+        return new ResultRowItem(*this);
+    }
 
     Layout layout() const;
     // The record's start shares a line with its identities, and its address is in the row.
@@ -186,11 +212,13 @@ public:
         bool hasCreate;
     };
     const SortKeys &sortKeys() const { return m_keys; }
-    // Leaves the row without its record until it takes another.
-    Contents takeContents();
-    // Takes the contents and the marks of another row's file, the row's own marks being `own`;
-    // `comment` is read only where the incoming file has one.
-    void takeFile(Contents &&contents, const Marks &own, const Marks &incoming, const QVariant &comment);
+    Contents contents() const { return {m_file, m_fileBytes, m_pathAt, m_keys, m_hasCreate}; }
+    // Takes another row's file's contents, the row's own having gone to another row. Touches
+    // nothing of the base class, so that it may run beside the GUI thread's reads of it.
+    void placeContents(const Contents &contents);
+    // Takes the marks of the file it now holds, its own marks being `own`; `comment` is read only
+    // where the incoming file has one.
+    void takeMarks(const Marks &own, const Marks &incoming, const QVariant &comment);
 
 private:
     ResultRowItem(const ResultRowItem &other);
@@ -345,6 +373,7 @@ ResultRowItem::ResultRowItem(const ResultRowItem &other)
 
 ResultRowItem::~ResultRowItem()
 {
+    awaitMove();
     giveRecord(m_file);
 }
 
@@ -395,6 +424,7 @@ QVariant ResultRowItem::text(RecordText which) const
 
 QVariant ResultRowItem::data(int column, int role) const
 {
+    awaitMove();
     // A text set on the row itself shows instead of its own; its path and keys stay.
     const bool isOwn = (role == Qt::ToolTipRole && column == ResultColumn::Path)
         || (role == QTreeWidgetSortItem::SORT_KEY_ROLE && column == ResultColumn::Size);
@@ -408,6 +438,7 @@ QVariant ResultRowItem::data(int column, int role) const
 
 void ResultRowItem::setData(int column, int role, const QVariant &value)
 {
+    awaitMove();
     const bool isCheckMark = column == ResultColumn::Path && role == Qt::CheckStateRole
         && value.userType() == QMetaType::Int;
     const bool isComment = column == ResultColumn::Comment && (role == Qt::DisplayRole || role == Qt::EditRole);
@@ -438,21 +469,17 @@ void ResultRowItem::setCheckMark(const QVariant &value)
         QTreeWidgetItem::operator=(*look);
 }
 
-ResultRowItem::Contents ResultRowItem::takeContents()
+void ResultRowItem::placeContents(const Contents &contents)
 {
-    const Contents contents{m_file, m_fileBytes, m_pathAt, m_keys, m_hasCreate};
-    m_file = nullptr;
-    return contents;
-}
-
-void ResultRowItem::takeFile(Contents &&contents, const Marks &own, const Marks &incoming, const QVariant &comment)
-{
-    Q_ASSERT(!m_file);
-    m_file = std::exchange(contents.file, nullptr);
+    m_file = contents.file;
     m_fileBytes = contents.fileBytes;
     m_pathAt = contents.pathAt;
     m_keys = contents.keys;
     m_hasCreate = contents.hasCreate;
+}
+
+void ResultRowItem::takeMarks(const Marks &own, const Marks &incoming, const QVariant &comment)
+{
     // Set only where they differ: most rows of a long list share their check mark and flags and
     // have no "Comment", and each change is a search through the base class's values.
     if (incoming.checkState != own.checkState)
@@ -500,6 +527,7 @@ QVariant ResultRowItem::ownData(int column, int role) const
 
 const ResultRowItem *resultRowItem(const QTreeWidgetItem *row)
 {
+    awaitMove();
     // Exactly this class, which is final: cheaper than a dynamic cast, and a pass over a long
     // list asks for every row.
     return row && typeid(*row) == typeid(ResultRowItem) ? static_cast<const ResultRowItem *>(row) : nullptr;
@@ -582,50 +610,183 @@ bool ResultRow::canMoveContents(const QTreeWidgetItem *row)
     return item && !item->holdsOtherData() && (row->flags() & Qt::ItemNeverHasChildren);
 }
 
-void ResultRow::moveContents(const std::vector<QTreeWidgetItem *> &rows, const std::vector<int> &from)
+namespace {
+
+// Files' contents on their way between the rows of a list (see ResultRow::moveContents): each
+// row's file is read into a table, then each row takes its new one from there; the rows whose
+// marks change take them in the GUI thread once that is done. The rows lie in memory in list
+// order and are read and written in that order, both lines of each; only the files on their
+// way are visited at random, one line each, and their marks, in a table that fits the
+// processor's caches. A "Comment" is rare.
+class ContentsMove
 {
-    Q_ASSERT(rows.size() == from.size());
-    std::vector<ResultRowItem *> items(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        items[i] = static_cast<ResultRowItem *>(rows[i]);
-    // The rows lie in memory in list order, and are read and written in that order, both lines
-    // of each; only the files on their way are visited at random, one line each, and their
-    // marks, in a table that fits the processor's caches. A "Comment" is rare.
+public:
+    ContentsMove(QTreeWidget *list, const std::vector<QTreeWidgetItem *> &rows, const std::vector<int> &from);
+
+    // On threads of its own for a long list where another processor is allowed, here otherwise
+    // or where no thread starts.
+    void start();
+    // Waits for the threads, then gives the rows whose marks differ from their new files' the
+    // marks of their files, with the model's signals blocked. In the GUI thread.
+    void finish();
+
+private:
     struct alignas(64) File
     {
         ResultRowItem::Contents contents;
     };
     static_assert(sizeof(File) == 64, "a file on its way fills one line");
-    std::vector<File> files(items.size());
-    std::vector<ResultRowItem::Marks> marks(items.size());
-    std::vector<std::pair<int, QVariant>> comments;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i + AHEAD < items.size()) {
-            const auto *ahead = reinterpret_cast<const char *>(items[i + AHEAD]);
+
+    // Rows first to last - 1 of `part` among m_parts.
+    std::pair<size_t, size_t> rangeOf(int part) const;
+    void gather(int part);
+    void place(int part);
+    void move();
+
+    QPointer<QTreeWidget> m_list;
+    std::vector<ResultRowItem *> m_items;
+    std::vector<int> m_from;
+    // Whether the files move on threads of their own, beside the GUI thread, and in how many parts.
+    bool m_isBeside = false;
+    int m_parts = 1;
+    std::unique_ptr<File[]> m_files;
+    std::unique_ptr<ResultRowItem::Marks[]> m_marks;
+    // The rows, by part, whose marks change.
+    std::vector<std::vector<int>> m_marked;
+    std::thread m_thread;
+};
+
+ContentsMove::ContentsMove(QTreeWidget *list, const std::vector<QTreeWidgetItem *> &rows, const std::vector<int> &from)
+    : m_list(list)
+    , m_items(rows.size())
+    , m_from(from)
+{
+    Q_ASSERT(rows.size() == from.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        m_items[i] = static_cast<ResultRowItem *>(rows[i]);
+    if (rows.size() >= MOVE_ON_THREADS) {
+        // The GUI thread keeps a processor of its own for what it does meanwhile.
+        const int processors = PartThreads::toUse(MOVE_THREADS + 1);
+        m_isBeside = processors > 1;
+        m_parts = std::max(1, processors - 1);
+    }
+    m_marked.resize(size_t(m_parts));
+}
+
+std::pair<size_t, size_t> ContentsMove::rangeOf(int part) const
+{
+    const size_t rows = m_items.size();
+    return {rows * size_t(part) / size_t(m_parts), rows * size_t(part + 1) / size_t(m_parts)};
+}
+
+void ContentsMove::gather(int part)
+{
+    const auto [first, last] = rangeOf(part);
+    for (size_t i = first; i < last; ++i) {
+        if (i + AHEAD < last) {
+            const auto *ahead = reinterpret_cast<const char *>(m_items[i + AHEAD]);
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);
         }
-        marks[i] = items[i]->marks();
-        if (marks[i].hasComment)
-            comments.emplace_back(int(i), items[i]->comment());
-        files[i].contents = items[i]->takeContents();
+        m_marks[i] = m_items[i]->marks();
+        m_files[i].contents = m_items[i]->contents();
     }
+}
+
+void ContentsMove::place(int part)
+{
+    const auto [first, last] = rangeOf(part);
+    std::vector<int> &marked = m_marked[size_t(part)];
+    for (size_t i = first; i < last; ++i) {
+        if (i + AHEAD < last) {
+            __builtin_prefetch(reinterpret_cast<const char *>(m_items[i + AHEAD]) + 64, 1);
+            __builtin_prefetch(&m_files[size_t(m_from[i + AHEAD])]);
+            __builtin_prefetch(&m_marks[size_t(m_from[i + AHEAD])]);
+        }
+        const size_t source = size_t(m_from[i]);
+        m_items[i]->placeContents(m_files[source].contents);
+        const ResultRowItem::Marks &own = m_marks[i];
+        const ResultRowItem::Marks &incoming = m_marks[source];
+        if (incoming.checkState != own.checkState || incoming.flags != own.flags || incoming.hasComment
+            || own.hasComment)
+            marked.push_back(int(i));
+    }
+}
+
+void ContentsMove::move()
+{
+    // Default-initialised: each part writes its own share of the pages first.
+    m_files.reset(new File[m_items.size()]);
+    m_marks.reset(new ResultRowItem::Marks[m_items.size()]);
+    PartThreads::run(m_parts, [this](int part) { gather(part); });
+    PartThreads::run(m_parts, [this](int part) { place(part); });
+}
+
+void ContentsMove::start()
+{
+    if (m_isBeside) {
+        try {
+            m_thread = std::thread([this] { move(); });
+            return;
+        } catch (const std::system_error &) {
+        }
+    }
+    move();
+}
+
+void ContentsMove::finish()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    m_files.reset();
+    const QSignalBlocker silent(m_list ? m_list->model() : nullptr);
+    // Every comment that goes to another row is read before any row takes its new one.
+    std::vector<std::pair<int, QVariant>> comments;
+    for (const std::vector<int> &marked : m_marked) {
+        for (const int row : marked) {
+            const size_t source = size_t(m_from[size_t(row)]);
+            if (m_marks[source].hasComment)
+                comments.emplace_back(int(source), m_items[source]->comment());
+        }
+    }
+    std::sort(comments.begin(), comments.end(),
+              [](const std::pair<int, QVariant> &a, const std::pair<int, QVariant> &b) { return a.first < b.first; });
     const auto commentOf = [&comments](int row) {
         const auto found = std::lower_bound(comments.begin(), comments.end(), row,
                                             [](const std::pair<int, QVariant> &comment, int r) { return comment.first < r; });
         return found != comments.end() && found->first == row ? found->second : QVariant();
     };
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i + AHEAD < items.size()) {
-            const auto *ahead = reinterpret_cast<const char *>(items[i + AHEAD]);
-            __builtin_prefetch(ahead, 1);
-            __builtin_prefetch(ahead + 64, 1);
-            __builtin_prefetch(&files[size_t(from[i + AHEAD])]);
-            __builtin_prefetch(&marks[size_t(from[i + AHEAD])]);
+    for (const std::vector<int> &marked : m_marked) {
+        for (const int row : marked) {
+            const int source = m_from[size_t(row)];
+            const ResultRowItem::Marks &incoming = m_marks[size_t(source)];
+            m_items[size_t(row)]->takeMarks(m_marks[size_t(row)], incoming,
+                                            incoming.hasComment ? commentOf(source) : QVariant());
         }
-        const size_t source = size_t(from[i]);
-        const ResultRowItem::Marks &incoming = marks[source];
-        items[i]->takeFile(std::move(files[source].contents), marks[i], incoming,
-                           incoming.hasComment ? commentOf(int(source)) : QVariant());
     }
+}
+
+// The move under way, if any; the GUI thread's alone.
+ContentsMove *pendingMove = nullptr;
+
+} // namespace
+
+void ResultRow::moveContents(QTreeWidget *list, const std::vector<QTreeWidgetItem *> &rows, const std::vector<int> &from)
+{
+    finishMove();
+    auto move = std::make_unique<ContentsMove>(list, rows, from);
+    pendingMove = move.get();
+    isMoving.store(true, std::memory_order_relaxed);
+    move->start();
+    move.release();
+}
+
+void ResultRow::finishMove()
+{
+    const std::unique_ptr<ContentsMove> move(std::exchange(pendingMove, nullptr));
+    if (!move)
+        return;
+    // The rows' marks are set through the rows themselves, which then need not wait.
+    isMoving.store(false, std::memory_order_relaxed);
+    move->finish();
 }

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class QTreeWidget;
 class QTreeWidgetItem;
 
 // What one row of the result list holds, and the one place that makes and reads rows: the
@@ -49,11 +50,17 @@ public:
     // flags, and has no children. What the view keeps of a row (hidden, spanning) is the caller's
     // to check.
     static bool canMoveContents(const QTreeWidgetItem *row);
-    // Row i of `rows` takes what row from[i] held of its file: its texts, keys and identities,
-    // its check mark, its "Comment" and its flags. Every row must be one that canMoveContents()
-    // accepts, and `from` a permutation of the rows. The model says nothing of it: the caller
-    // blocks its signals and announces the change.
-    static void moveContents(const std::vector<QTreeWidgetItem *> &rows, const std::vector<int> &from);
+    // Row i of `rows` (all of `list`'s rows, in list order) takes what row from[i] held of its
+    // file: its texts, keys and identities, its check mark, its "Comment" and its flags. Every row
+    // must be one that canMoveContents() accepts, and `from` a permutation of the rows. The model
+    // says nothing of it (its signals are blocked while the marks change): the caller announces
+    // the change. A long list's rows take their files on other threads after this returns, while
+    // the caller goes on with what reads no row's file, such as the list's sort of rows that
+    // compare equal; whatever reads or changes a result row meanwhile first waits for the move
+    // to end, as finishMove() does.
+    static void moveContents(QTreeWidget *list, const std::vector<QTreeWidgetItem *> &rows, const std::vector<int> &from);
+    // Ends a move of contents that is still going on; nothing where none is.
+    static void finishMove();
 };
 
 #endif

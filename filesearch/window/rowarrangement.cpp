@@ -4,7 +4,6 @@
 
 #include <QAbstractItemModel>
 #include <QItemSelectionModel>
-#include <QSignalBlocker>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -87,11 +86,9 @@ bool RowArrangement::arrange(QTreeWidget *list, const std::vector<QTreeWidgetIte
     QItemSelectionModel *selection = list->selectionModel();
     const QItemSelection selected = selection->selection();
     const QModelIndex current = selection->currentIndex();
-    {
-        // The list's sort that follows announces the new layout, once, for every row.
-        const QSignalBlocker silent(list->model());
-        ResultRow::moveContents(rows, from);
-    }
+    // The list's sort that follows announces the new layout, once, for every row; it reads no
+    // row's file, and the files of a long list move beside it.
+    ResultRow::moveContents(list, rows, from);
     if (selected.isEmpty() && !current.isValid())
         return true;
     std::vector<int> to(from.size());

@@ -25,7 +25,8 @@ std::vector<int> sortedOrder(const std::vector<quint32> &ranks, Qt::SortOrder or
 
 // Gives row i of the list (`rows`, all of them in list order) what row from[i] held. False,
 // changing nothing, when a row holds something that cannot move with its file (see
-// ResultRow::canMoveContents).
+// ResultRow::canMoveContents). The files may still be on their way when this returns, until
+// ResultRow::finishMove() or anything that reads a row.
 bool arrange(QTreeWidget *list, const std::vector<QTreeWidgetItem *> &rows, const std::vector<int> &from);
 } // namespace RowArrangement
 

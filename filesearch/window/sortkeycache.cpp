@@ -1,6 +1,7 @@
 #include "sortkeycache.h"
 
 #include "asciicase.h"
+#include "partthreads.h"
 #include "rankmemory.h"
 #include "qtreewidgetsortitem.h"
 #include "resultcolumn.h"
@@ -9,16 +10,12 @@
 
 #include <QTreeWidget>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <iterator>
 #include <limits>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 const SortKeyCache *SortKeyCache::s_current = nullptr;
@@ -168,38 +165,6 @@ void sortAsciiPaths(AsciiEntry *begin, AsciiEntry *end, int from)
     orderByDigit(begin, end, from, sortAsciiPaths);
 }
 
-// The processors this thread may run on, at most MAX_THREADS.
-int threadsToUse()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-        return 1;
-    return std::max(1, std::min(CPU_COUNT(&allowed), MAX_THREADS));
-}
-
-// Runs work(0) to work(threads - 1), each but the first on a thread of its own, and waits for
-// them all. A part whose thread cannot start (the user's limit of processes reached) runs here
-// after the first: a header click must not bring the whole program down.
-template<typename Work>
-void onThreads(int threads, Work work)
-{
-    std::vector<std::thread> helpers;
-    std::vector<int> unstarted;
-    for (int i = 1; i < threads; ++i) {
-        try {
-            helpers.emplace_back(work, i);
-        } catch (const std::system_error &) {
-            unstarted.push_back(i);
-        }
-    }
-    work(0);
-    for (const int part : unstarted)
-        work(part);
-    for (std::thread &helper : helpers)
-        helper.join();
-}
-
 // As sortAsciiPaths, on several threads where there are many paths. The largest runs are split
 // here first, until none holds more than a small part of the paths (or enough splits were
 // made); the threads then take the runs, the largest first. Each thread reorders the entries of
@@ -207,7 +172,7 @@ void onThreads(int threads, Work work)
 void sortAsciiPathsInParallel(AsciiEntry *begin, AsciiEntry *end)
 {
     const std::ptrdiff_t paths = end - begin;
-    const int threads = paths >= PARALLEL_PATHS ? threadsToUse() : 1;
+    const int threads = paths >= PARALLEL_PATHS ? PartThreads::toUse(MAX_THREADS) : 1;
     if (threads < 2) {
         sortAsciiPaths(begin, end, 0);
         return;
@@ -233,7 +198,7 @@ void sortAsciiPathsInParallel(AsciiEntry *begin, AsciiEntry *end)
     }
     std::sort(runs.begin(), runs.end(), isLarger);
     std::atomic<size_t> next{0};
-    onThreads(threads, [&runs, &next](int) {
+    PartThreads::run(threads, [&runs, &next](int) {
         for (size_t i = next++; i < runs.size(); i = next++)
             sortAsciiPaths(runs[i].begin, runs[i].end, runs[i].from);
     });
@@ -332,6 +297,8 @@ SortKeyCache::SortKeyCache(const QTreeWidget *list, int column, RankMemory *memo
     , m_previous(s_current)
 {
     s_current = this;
+    // The ranking reads rows on other threads, which must find their files in place.
+    ResultRow::finishMove();
     // "Comment" and beyond have no key: every row compares equal there.
     if (column < ResultColumn::Path || column > ResultColumn::Modified)
         return;
@@ -350,6 +317,9 @@ SortKeyCache::SortKeyCache(const QTreeWidget *list, int column, RankMemory *memo
 
 SortKeyCache::~SortKeyCache()
 {
+    // The list's sort is done: the rows take their files' marks, and the view reads them after.
+    if (m_isArranged)
+        ResultRow::finishMove();
     s_current = m_previous;
 }
 
@@ -451,12 +421,12 @@ bool SortKeyCache::rankPaths()
     // Reading each row's path waits on memory: several threads wait at once. They read the
     // rows and their blocks only, and only rows that keep their paths in place; a list that
     // holds other rows is read here.
-    const int threads = rows >= PARALLEL_PATHS ? threadsToUse() : 1;
+    const int threads = rows >= PARALLEL_PATHS ? PartThreads::toUse(MAX_THREADS) : 1;
     std::vector<GatheredPaths> parts(static_cast<size_t>(threads));
     bool isGathered = false;
     if (threads > 1) {
         std::vector<char> isComplete(static_cast<size_t>(threads));
-        onThreads(threads, [&](int part) {
+        PartThreads::run(threads, [&](int part) {
             isComplete[size_t(part)] = gatherPaths(int(qint64(rows) * part / threads),
                                                    int(qint64(rows) * (part + 1) / threads), false, &parts[size_t(part)]);
         });

@@ -31,7 +31,8 @@ public:
     int column() const { return m_column; }
     // Readies the list's sort in `order`. Where `mayMoveContents`, the rows are given their files
     // in the order that sort will put them (see RowArrangement), and the sort then finds every
-    // row in place; otherwise, or where the rows cannot be arranged, each row holds its rank.
+    // row in place, a long list's files still moving beside it until this cache goes; otherwise,
+    // or where the rows cannot be arranged, each row holds its rank.
     void prepare(QTreeWidget *list, Qt::SortOrder order, bool mayMoveContents);
     // Whether every row of the list holds its rank for this column.
     bool isRanked() const { return m_isRanked; }

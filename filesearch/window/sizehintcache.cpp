@@ -7,9 +7,6 @@
 namespace {
 // Options differing in more ways than this are not worth remembering apart.
 constexpr int MAX_OPTION_SETS = 4;
-// Beyond this many cells the memory is not worth it; the view measures at most a window of
-// rows at a time anyway.
-constexpr int MAX_CELLS = 50000;
 // Looks hold their texts (full paths among them): about the first rows of the last two lists.
 constexpr int MAX_LOOKS = 10000;
 
@@ -94,14 +91,11 @@ QSize SizeHintCacheDelegate::sizeHintWithLastOptions(const QModelIndex &index) c
 QSize SizeHintCacheDelegate::cachedSize(const QStyleOptionViewItem &option, const QModelIndex &index,
                                         int set, const QStyle *style) const
 {
-    const Key key = keyOf(index, index.column(), set);
-    const auto found = m_sizes.constFind(key);
-    if (found != m_sizes.constEnd())
-        return *found;
+    const QSize found = m_sizes.find(index, set);
+    if (found.isValid())
+        return found;
     const QSize size = measure(option, index, set, style);
-    if (m_sizes.size() >= MAX_CELLS)
-        m_sizes.clear();
-    m_sizes.insert(key, size);
+    m_sizes.insert(index, set, size);
     return size;
 }
 
@@ -156,12 +150,6 @@ void SizeHintCacheDelegate::forgetCells(const QModelIndex &topLeft, const QModel
     for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
         const QModelIndex cell = topLeft.siblingAtColumn(column);
         for (int set = 0; set < m_options.size(); ++set)
-            m_sizes.remove(keyOf(cell, column, set));
+            m_sizes.remove(cell, set);
     }
-}
-
-SizeHintCacheDelegate::Key SizeHintCacheDelegate::keyOf(const QModelIndex &index, int column, int optionSet)
-{
-    return {index.internalPointer(), quint64(quint32(index.row())) << 32 | quint64(quint16(column)) << 16
-                                         | quint64(quint16(optionSet))};
 }

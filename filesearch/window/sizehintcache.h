@@ -1,6 +1,8 @@
 #ifndef SIZEHINTCACHE_H
 #define SIZEHINTCACHE_H
 
+#include "cellsizes.h"
+
 #include <QFont>
 #include <QHash>
 #include <QSet>
@@ -27,14 +29,6 @@ public:
     // what the view's own calls would get without the view building its options for each cell.
     QSize sizeHintWithLastOptions(const QModelIndex &index) const;
 
-    // A cell: its model's internal pointer, and its row, column and option set packed into one
-    // number (a key of 16 bytes keeps each remembered size in a block of 48).
-    struct Key
-    {
-        const void *cell;
-        quint64 place;
-    };
-    static Key keyOf(const QModelIndex &index, int column, int optionSet);
     // What the style's measure of a cell depends on, beyond the view's own options.
     struct Look
     {
@@ -66,16 +60,11 @@ private:
     mutable QVector<QStyleOptionViewItem> m_options;
     mutable const QStyle *m_style = nullptr;
     mutable int m_lastOptionSet = -1;
-    mutable QHash<Key, QSize> m_sizes;
+    mutable CellSizes m_sizes;
     // Cells that look alike (a size text, a time) measure alike, wherever they are.
     mutable QHash<Look, QSize> m_looks;
     mutable QSet<uint> m_seenOnce;
 };
-
-inline bool operator==(const SizeHintCacheDelegate::Key &a, const SizeHintCacheDelegate::Key &b)
-{
-    return a.cell == b.cell && a.place == b.place;
-}
 
 inline bool operator==(const SizeHintCacheDelegate::Look &a, const SizeHintCacheDelegate::Look &b)
 {
@@ -87,15 +76,6 @@ inline bool operator==(const SizeHintCacheDelegate::Look &a, const SizeHintCache
 inline uint qHash(const SizeHintCacheDelegate::Look &look, uint seed = 0)
 {
     return qHash(look.text, seed) ^ uint(look.optionSet * 37 + look.features * 5 + look.checkState);
-}
-
-inline uint qHash(const SizeHintCacheDelegate::Key &key, uint seed = 0)
-{
-    // The rows' pointers and numbers both step evenly, and their plain hashes XOR-ed together
-    // fell on the same values for many cells; multiplied and folded, they spread.
-    quint64 mixed = (quint64(quintptr(key.cell)) ^ key.place * 0x9e3779b97f4a7c15ULL) * 0xff51afd7ed558ccdULL;
-    mixed ^= mixed >> 32;
-    return uint(mixed) ^ seed;
 }
 
 #endif

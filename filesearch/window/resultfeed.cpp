@@ -220,11 +220,16 @@ void ResultFeed::measureAhead(qint64 budgetNsecs)
         return;
     const QAbstractItemModel *model = m_list->model();
     const auto *cache = qobject_cast<const SizeHintCacheDelegate *>(m_list->itemDelegate());
+    // A section with a delegate of its own is measured by that one.
+    for (int column : columns) {
+        if (m_list->itemDelegateForColumn(column))
+            cache = nullptr;
+    }
     QElapsedTimer budget;
     budget.start();
-    // The view builds its options for every cell it is asked about, as long as a short text
-    // takes to measure; with no event between the cells they stay the same, and the cache
-    // measures the rest of the slice with the options of its first cell.
+    // The view builds its options anew for every cell it is asked about, a tenth of the time
+    // spent here; with no event between the cells they stay the same, and the cache measures
+    // the rest of the slice with the options of its first row.
     const int firstRow = m_measuredRows;
     for (; m_measuredRows < toMeasure && budget.nsecsElapsed() < budgetNsecs; ++m_measuredRows) {
         for (int column : columns) {

@@ -797,21 +797,29 @@ void TestResultList::sortKeepsEachRowWholeAndTheSelectionOnItsFile()
     QFETCH(bool, rowHoldsOwnText);
     QFETCH(int, rows);
 
-    const auto recordOf = [rows](int i) {
-        auto *record = new CmpWalkFileInfo;
+    // Made once, each time text formatted once: formatting them for every row and check took
+    // most of a minute under a sanitizer.
+    QHash<qint64, QString> timeTexts;
+    const auto timeText = [&timeTexts](qint64 msecs) {
+        auto found = timeTexts.find(msecs);
+        if (found == timeTexts.end())
+            found = timeTexts.insert(msecs, QDateTime::fromMSecsSinceEpoch(msecs).toString("yy/MM/dd hh:mm:ss"));
+        return *found;
+    };
+    std::vector<CmpWalkFileInfo> records(static_cast<size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+        CmpWalkFileInfo &record = records[size_t(i)];
         // Arrival order is not the order of any key; sizes and times repeat.
         const int shuffled = i * 7919 % rows;
-        record->filePath = QStringLiteral("/data/dir%1/File%2.txt").arg(shuffled % 7).arg(shuffled);
-        record->fileSize = qint64(i * 37 % 50) * 1000;
-        record->createMSecs = i % 3 ? 1600000000000LL + qint64(i % 11) * 1000 : 0;
-        record->createTime = i % 3 ? QDateTime::fromMSecsSinceEpoch(record->createMSecs).toString("yy/MM/dd hh:mm:ss")
-                                   : QString();
-        record->modifyMSecs = 1500000000000LL + qint64(shuffled % 13) * 60000;
-        record->modifyTime = QDateTime::fromMSecsSinceEpoch(record->modifyMSecs).toString("yy/MM/dd hh:mm:ss");
-        record->entry = {1, quint64(i)};
-        record->dir = {1, quint64(1000 + shuffled % 7)};
-        return record;
-    };
+        record.filePath = QStringLiteral("/data/dir%1/File%2.txt").arg(shuffled % 7).arg(shuffled);
+        record.fileSize = qint64(i * 37 % 50) * 1000;
+        record.createMSecs = i % 3 ? 1600000000000LL + qint64(i % 11) * 1000 : 0;
+        record.createTime = i % 3 ? timeText(record.createMSecs) : QString();
+        record.modifyMSecs = 1500000000000LL + qint64(shuffled % 13) * 60000;
+        record.modifyTime = timeText(record.modifyMSecs);
+        record.entry = {1, quint64(i)};
+        record.dir = {1, quint64(1000 + shuffled % 7)};
+    }
     const auto checked = [](int i) { return i % 5 == 0; };
     const auto comment = [](int i) { return i % 7 == 0 ? QStringLiteral("del failed %1").arg(i) : QString(); };
     const auto disabled = [](int i) { return i == 13; };
@@ -823,8 +831,8 @@ void TestResultList::sortKeepsEachRowWholeAndTheSelectionOnItsFile()
     win.show();
     QVERIFY(QTest::qWaitForWindowExposed(&win));
     auto *tree = WIDGET(QTreeWidget, &win, "treeWidget");
-    for (int i = 0; i < rows; ++i)
-        deliver(&win, recordOf(i));
+    for (const CmpWalkFileInfo &record : records)
+        deliver(&win, new CmpWalkFileInfo(record));
     deliver(&win, endMarker());
     // A long backlog becomes rows in slices after the end marker, in a shown window: slowly
     // under a sanitizer.
@@ -858,9 +866,9 @@ void TestResultList::sortKeepsEachRowWholeAndTheSelectionOnItsFile()
             const int i = int(ResultRow::entryIdentity(row).inode);
             QVERIFY(i >= 0 && i < rows && !seen[i]);
             seen[i] = true;
-            const std::unique_ptr<CmpWalkFileInfo> record(recordOf(i));
-            verifyRowHoldsRecord(row, *record,
-                                 rowHoldsOwnText && i == OWN_TEXT ? QStringLiteral("changed") : tranFileSize(record->fileSize));
+            const CmpWalkFileInfo &record = records[size_t(i)];
+            verifyRowHoldsRecord(row, record,
+                                 rowHoldsOwnText && i == OWN_TEXT ? QStringLiteral("changed") : tranFileSize(record.fileSize));
             if (QTest::currentTestFailed())
                 return;
             QCOMPARE(row->checkState(ResultColumn::Path), checked(i) ? Qt::Checked : Qt::Unchecked);

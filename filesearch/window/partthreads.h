@@ -1,7 +1,7 @@
 #ifndef PARTTHREADS_H
 #define PARTTHREADS_H
 
-#include <sched.h>
+#include "listahead.h"
 
 #include <algorithm>
 #include <system_error>
@@ -14,11 +14,7 @@ namespace PartThreads {
 // The processors this thread may run on, at most `most`.
 inline int toUse(int most)
 {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-        return 1;
-    return std::max(1, std::min(CPU_COUNT(&allowed), most));
+    return std::max(1, std::min(ListAhead::usableCores(), most));
 }
 
 // Runs work(0) to work(parts - 1), each but the first on a thread of its own, and waits for
